@@ -1,0 +1,26 @@
+// The application object: builds the main window and owns the locks shared by
+// the memo tour and the computation run.
+#pragma once
+
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/thread.h>
+
+class wxThread;
+class MyFrame;
+
+class MyApp : public wxApp {
+public:
+    bool OnInit() override;
+
+    std::vector<wxThread*> m_tourThreads;   // running memo-tour threads (not owned: detached)
+    wxCriticalSection m_tourThreadsLock;    // guards m_tourThreads
+    wxCriticalSection m_computationLock;    // held from a run's start to its end's handling
+
+    // Exposed so that a test harness can create the frame the way start-up does.
+    static MyFrame* CreateMainWindow(const wxString& commandLineParam);
+};
+
+// The running application object (also when a test harness derives from MyApp).
+inline MyApp& TheApp() { return *static_cast<MyApp*>(wxTheApp); }

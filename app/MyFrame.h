@@ -1,0 +1,210 @@
+// The main window: every control, the four canvases, the loaded recording,
+// the work memory, playback state, timers and the command table.  Handlers
+// live next to the subsystem they drive (app/, analysis/gui/, playback/,
+// memo/, sources/); this header is their common meeting point.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/progdlg.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
+
+#include "canvas/IProcMemoListener.h"
+
+class myCanvasPanel;
+class LboxLogger;
+class CWavPara;
+class CWorkMemory;
+class RangeSound;
+class MMBoardFile;
+
+class MyFrame : public wxFrame, public IProcMemoListener {
+public:
+    explicit MyFrame(const wxString& title);
+    ~MyFrame() override;
+
+    // --- start-up and the read flow ---
+    void ProcessCommandLine(const wxString& param);
+    void ReadData();
+
+    // --- parameter block ---
+    void ShowLoadedParameters();
+    void ShowParameters();
+    void ConfirmParameters();
+
+    // --- computation run ---
+    void PrepareSection();
+    void StartComputation();
+    bool Cancelled();
+    // Frame samples and single spectrum at the current frame offset, using
+    // the work memory's sense mode (or normal when forceNormal).
+    void AnalyseFrame();
+
+    // --- playback and navigation ---
+    void PlayMemoRange();
+    void StartContinuousPlay();
+    void StopContinuousPlay();
+    void MoveFrame(int32_t newOffset);
+    void JumpToStart();
+    void JumpBack();
+    void JumpForward();
+    void AdvanceSection();
+    void UpdatePositionText();
+
+    // --- memo store, sources, tour (filled by their subsystems) ---
+    int ReadMemoFile();
+    int ReadTranscript();
+    void DrawMemoShapes();
+    void SaveMemos();
+    void ExportMemos();
+    bool PrepareAudioSource();
+    void LoadScript();
+    void StartTour(bool fromNext);
+    void StopTour();
+    void LeaveCurrentMemo();
+
+    // --- IProcMemoListener ---
+    void SaveMemoPositions() override;
+    void RestoreMemoPositions() override;
+    void ShowMemoAndPlay(int memoId) override;
+    void ShowLastMemo() override;
+    void ShowNextMemo(int memoId) override;
+    void ShowPrevMemo(int memoId) override;
+    void ComputeMemoView(int memoId) override;
+    void UpdateParamMemo(int memoId) override;
+    void AddMemoAt(int x, int y, const wxString& text) override;
+    void EditMemo(int memoId, int recordIndex) override;
+    void DeleteMemo(int memoId, int recordIndex) override;
+    void SortMemosByTime() override;
+    void MoveMemoFirst(int memoId) override;
+    void MoveMemoLast(int memoId) override;
+    void PlayRange() override;
+    void StopSound() override;
+    void Redraw() override;
+    void SaveMemosCommand() override;
+    void ShowScriptTemporarily() override;
+    void HideScriptTemporarily() override;
+    void ShowStandardResult() override;
+    void ShowRecoveryResult() override;
+    void ZoomToPlayRange() override;
+    void ResetSectionView() override;
+    void ComputeView() override;
+    void SetMemoPriority(int memoId, int priority) override;
+    void TallyPriorities() override;
+    void ExtractPitch() override;
+
+    // ---------------------------------------------------------------
+    // Members, in the order the window keeps them.
+    wxPanel* m_panel = nullptr;
+    wxBoxSizer* m_sizerFrame = nullptr;
+    wxString m_loadedParamText;       // parameter text as shown after loading
+    wxString m_savedUserParamText;    // user's text set aside during continuous play
+    wxString m_confirmedParamText;    // replaced at every successful confirmation
+    wxTextCtrl* m_text = nullptr;
+    wxTextCtrl* m_decttext = nullptr;
+    wxTextCtrl* m_postext = nullptr;
+    wxTextCtrl* m_filenametext = nullptr;
+    wxTextCtrl* m_jumptext = nullptr;
+    wxTextCtrl* m_searchtext = nullptr;
+    wxSlider* m_slider = nullptr;
+    myCanvasPanel* m_canvasPanelUp = nullptr;
+    myCanvasPanel* m_canvasPanel = nullptr;
+    myCanvasPanel* m_canvasPanelSub = nullptr;
+    myCanvasPanel* m_canvasPanelSub2 = nullptr;
+    std::vector<wxString> m_scriptLines;
+    int32_t m_currentMemo = -1;
+    int32_t m_prevMemo = -1;
+    int32_t m_memoSectionLength = 0;
+    wxString m_savedMemoText;
+    wxListBox* m_lboxLog = nullptr;
+    std::unique_ptr<LboxLogger> m_logTarget;
+    std::unique_ptr<wxProgressDialog> m_dlgProgress;
+    bool m_cancelFlag = false;
+    wxCriticalSection m_cancelLock;
+    bool m_ignoreNextThumbTrack = false;
+    wxCheckBox* m_nonDispScript = nullptr;
+    wxCheckBox* m_playMute = nullptr;
+    bool m_playMuteCopy = false;
+    wxString m_filePath;
+    std::unique_ptr<RangeSound> m_sound;
+    wxString m_fileName;
+    wxString m_basePath;
+    wxCheckBox* m_playNoSpect = nullptr;
+    bool m_playNoSpectCopy = false;
+    std::unique_ptr<MMBoardFile> m_streamFile;
+    wxTimer m_refreshTimerStreamPlay;
+    wxCheckBox* m_containBlank = nullptr;
+    bool m_containBlankCopy = false;
+    wxChoice* m_priorlimit = nullptr;
+    int32_t m_priorlimitCopy = 0;
+    wxCheckBox* m_containSsft = nullptr;
+    bool m_containSsftCopy = false;
+    double m_frameSeconds = 0.0;      // shown as "[ExcutionSec]="
+    wxString m_memoHeaderLine;
+    wxString m_memoCompanionText;
+    int32_t m_dataOrigin = 0;         // 0 wav, 1 memo file, 2 old memo file, 3 transcript
+    bool m_busy = false;
+    std::unique_ptr<CWavPara> m_wavePara;
+    std::unique_ptr<CWorkMemory> m_workPara;
+    wxTimer m_refreshTimer;
+    int32_t m_markRemaining = 0;      // play mark: ms left
+    int32_t m_markPosition = 0;       // play mark: frame-relative sample
+    int32_t m_markStep = 0;           // play mark: samples per tick
+    wxCriticalSection m_workLock;
+    wxTimer m_playGuardTimer;
+    bool m_playGuard = false;
+    wxTimer m_mp3downloadTimer;
+    std::unique_ptr<wxProgressDialog> m_mp3downloadCancelMsg;
+    wxTimer m_mp3decodeTimer;
+    std::unique_ptr<wxProgressDialog> m_mp3decodeCancelMsg;
+    long m_downloadPid = 0;
+    long m_decodePid = 0;
+    wxString m_downloadText;
+    wxString m_decodeText;
+    std::vector<uint8_t> m_rangeImage;  // WAV image of the latest range play
+
+private:
+    void BuildLayout();
+    void BuildMenus();
+    void BindCommands();
+
+    // handlers
+    void OnQuit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnMemoMenu(wxCommandEvent& event);
+    void OnReadCommand(wxCommandEvent& event);
+    void OnSaveCommand(wxCommandEvent& event);
+    void OnPlayCommand(wxCommandEvent& event);
+    void OnStopCommand(wxCommandEvent& event);
+    void OnRestore(wxCommandEvent& event);
+    void OnConfirm(wxCommandEvent& event);
+    void OnComputeCommand(wxCommandEvent& event);
+    void OnExport(wxCommandEvent& event);
+    void OnSearch(wxCommandEvent& event);
+    void OnStepButton(wxCommandEvent& event);
+    void OnJump(wxCommandEvent& event);
+    void OnSlider(wxScrollEvent& event);
+    void OnContinuousPlay(wxCommandEvent& event);
+    void OnContinuousStop(wxCommandEvent& event);
+    void OnTourCommand(wxCommandEvent& event);
+    void OnWorkerEvent(wxCommandEvent& event);
+    void OnTourEvent(wxCommandEvent& event);
+    void OnRefreshTimer(wxTimerEvent& event);
+    void OnStreamTimer(wxTimerEvent& event);
+    void OnPlayGuardTimer(wxTimerEvent& event);
+    void OnMp3Timer(wxTimerEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+};

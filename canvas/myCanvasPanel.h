@@ -1,0 +1,134 @@
+// One picture panel of the main window.  Every canvas keeps an off-screen
+// picture of its client size; data setters draw into it and the paint handler
+// copies it to the screen with the memo shapes on top.  Data arrays are not
+// owned: they belong to the wave data or the work memory.
+#pragma once
+
+#include <list>
+#include <memory>
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+
+#include "canvas/DragShape.h"
+#include "canvas/IProcMemoListener.h"
+
+class MyDragImage;
+
+class myCanvasPanel : public wxPanel {
+public:
+    myCanvasPanel(wxWindow* parent, IProcMemoListener* listener, wxWindowID id = wxID_ANY,
+                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+    ~myCanvasPanel() override;
+
+    // --- setting data (each fits the picture to the window and draws) ---
+    void SetWaveform(const double* samples, int count, double max, double min);
+    void SetOverviewWaveform(const int16_t* samples, int count, int16_t max, int16_t min);
+    void SetSingleSpectrum(const double* dB, int binCount, int lowBin, int highBin,
+                           double dBLow, double dBHigh);
+    void SetAxes(int sampleRate, int lowHz, int highHz);
+    void SetSpectrogram(const double* matrix, int columns, int rows, int sampleRate, int hop,
+                        int lowHz, int highHz, double dBLow, double dBHigh);
+    void SetPitchCurves(const double* pitchHz, int count, double topHz, double bottomHz,
+                        const double* level, const double* power, const double* harmonic);
+    void SetRanges(int lowHz, int highHz, double dBLow, double dBHigh, int sampleRate);
+
+    // --- re-rendering after a resize (no-ops while the picture fits) ---
+    void RerenderWaveform();
+    void RerenderMain();
+    void RerenderOverview();
+
+    // --- bands and marks ---
+    void ShowBand(int firstSample, int endSample);
+    void ShowOverviewBand(int firstSample, int endSample);
+    void DrawBand(int x, int width);
+    void ClearBand();
+    void ForgetBand();
+    void ShowMark(int sample);
+    void DrawMark(int x);
+    void RemoveMark();
+
+    // --- picture management ---
+    void CreatePicture();
+    bool FitPictureToWindow();
+    bool PictureSizeDiffers() const;
+    void TakeSnapshot();
+    void ClearShapes();
+    // Drop every data pointer (the owner is about to free the arrays); the
+    // picture stays as it is and re-rendering draws no content until new
+    // data are given.
+    void ForgetData();
+
+    // --- shapes (memo store adds them; the canvas owns them) ---
+    void AddShape(std::unique_ptr<DragShape> shape);
+    DragShape* FindShape(const wxPoint& pt);
+    void DrawShapes(wxDC& dc);
+    const std::list<std::unique_ptr<DragShape>>& GetShapes() const { return m_shapes; }
+
+    // The picture as an image, for tests and screenshots.
+    wxImage GetPictureImage() const;
+
+    // --- drawing members ---
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
+    std::unique_ptr<wxBitmap> m_camvasBitmap;
+    const double* m_harmonicCurve = nullptr;
+    const double* m_powerCurve = nullptr;
+    const double* m_levelCurve = nullptr;
+    const double* m_pitchCurve = nullptr;
+    int m_curveCount = 0;
+    double m_pitchTop = 0.0;
+    double m_pitchBottom = 0.0;
+    const double* m_samples = nullptr;
+    int m_sampleCount = 0;
+    double m_sampleMax = 0.0;
+    double m_sampleMin = 0.0;
+    const double* m_spectrum = nullptr;
+    int m_binCount = 0;
+    int m_rangeHigh = 0;
+    int m_rangeLow = 0;
+    double m_levelHigh = 0.0;
+    double m_levelLow = 0.0;
+    const double* m_matrix = nullptr;
+    int m_matrixColumns = 0;
+    int m_matrixRows = 0;
+    int m_rate = 0;
+    int m_matrixHop = 0;
+    const int16_t* m_overviewSamples = nullptr;
+    int m_overviewCount = 0;
+    int16_t m_overviewMax = 0;
+    int16_t m_overviewMin = 0;
+    int m_displayMode = 0;
+    int m_noWaveform = 1;
+    int m_resultKind = 2;
+    int m_bandCanvasWidth = 0;
+    int m_bandStart = 0;
+    int m_bandWidth = 0;
+    std::unique_ptr<wxImage> m_archImage;
+    int m_markCanvasWidth = 0;
+    int m_markX = 0;
+    int m_markWidth = 0;
+    std::unique_ptr<wxImage> m_lineArchImage;
+
+    // --- interaction members ---
+    IProcMemoListener* m_memoListener = nullptr;  // the main window; not owned
+    std::unique_ptr<wxBitmap> m_archbitmap;
+    std::list<std::unique_ptr<DragShape>> m_shapes;
+    DragShape* m_draggedShape = nullptr;
+    DragShape* m_highlightedShape = nullptr;
+    std::unique_ptr<MyDragImage> m_dragImage;
+    int m_dragState = 0;
+    wxPoint m_dragStart{0, 0};
+    wxPoint m_dragEnd{0, 0};
+    wxPoint m_popupPos{-1, -1};
+    int m_playStart = 0;
+    int m_playLength = 0;
+    int m_memoRole = 0;
+    bool m_mouseEnabled = false;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnPopupCommand(wxCommandEvent& event);
+};

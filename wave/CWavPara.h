@@ -1,0 +1,84 @@
+// One loaded recording: header values of its WAV file, a sample cache, an
+// overview of the whole file, the section under analysis and the display
+// ranges.  Toolkit-free.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CWavPara {
+public:
+    static constexpr int32_t kDefaultSectionLimit = 441000;
+    static constexpr int32_t kCacheLength = 13230000;
+    static constexpr int32_t kHeaderSize = 44;
+
+    CWavPara();
+    explicit CWavPara(int32_t sectionLimit);
+    virtual ~CWavPara();
+    CWavPara(const CWavPara&) = delete;
+    CWavPara& operator=(const CWavPara&) = delete;
+
+    // 0 success; 1 out of memory; 2 missing file or not the canonical 44-byte
+    // layout; 4 channel count not 1 or 2; 5 bits per sample not 16.
+    int ReadWave(const std::string& path);
+    // Fill m_sectionSamples (or m_sectionSamples16) for m_sectionStart,
+    // moving the cache block first when the section is not inside it.
+    void LoadSection();
+    void LoadSection16();
+    // 0 success; 3 when no sampling frequency is known.
+    int SetDisplayRange(int32_t lowHz, int32_t highHz, double lowDb, double highDb);
+
+    struct FileCloser { void operator()(std::FILE* f) const { if (f) std::fclose(f); } };
+
+    std::unique_ptr<double[]> m_sectionSamples;      // m_sectionLength entries, channel 1
+    std::unique_ptr<int16_t[]> m_sectionSamples16;   // m_sectionLength entries
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+    std::unique_ptr<int16_t[]> m_readBuffer;         // one interleaved cache block
+    int32_t m_readBufferSize = 0;                    // bytes
+    std::array<std::unique_ptr<int16_t[]>, 2> m_cache;     // channel 1, channel 2
+    std::array<std::unique_ptr<int16_t[]>, 2> m_overview;  // channel 1, channel 2
+    std::array<int16_t, 6> m_peak{};                 // ch1 max,min; ch1 max,min; ch2 max,min
+    int32_t m_pathSize = 0;
+    std::string m_path;
+    int32_t m_sectionLimit = kDefaultSectionLimit;
+    int32_t m_sectionLength = 0;
+    int32_t m_cacheLength = kCacheLength;
+    int32_t m_cacheStart = 0;
+    int32_t m_overviewLength = 0;
+    int32_t m_overviewStep = 1;
+    int32_t m_sectionStart = 0;
+    int32_t m_totalLength = 0;
+    int32_t m_frameOffset = 0;
+    int32_t m_frameOffsetMax = 0;
+    int32_t m_sliderUnits = 10000;
+    double m_samplesPerSliderUnit = 0.0;
+    float m_noiseParameter = 0.00001f;
+    int32_t m_sampleFreq = 0;
+    int32_t m_quantBit = 0;
+    int32_t m_channelCount = 1;
+    int32_t m_freqLow = 0;
+    int32_t m_freqHigh = 0;
+    double m_dBLow = 0.0;
+    double m_dBHigh = 0.0;
+
+private:
+    // Frees every sample array and zeroes the lengths derived from a file.
+    void ReleaseData();
+    // Reads `count` positions (all channels) starting at file position
+    // `first` into m_readBuffer in native byte order; positions the file
+    // does not deliver read as 0.
+    void ReadBlock(int64_t first, int32_t count);
+    // De-interleaves the first `count` positions of m_readBuffer into the
+    // cache arrays (channel 2 only for stereo).
+    void FillCacheFromBuffer(int32_t count);
+    // Moves the cache block when the section is not wholly inside it.
+    void EnsureSectionCached();
+};
+
+// The canonical 44-byte header of a mono 16-bit PCM file holding n samples
+// at the given sampling frequency (used by the memo export and range play).
+std::array<uint8_t, 44> MakeWavHeader(int32_t sampleFreq, int32_t quantBit, uint32_t sampleCount);
