@@ -1,0 +1,385 @@
+// CWavPara: reading the canonical 44-byte WAV layout into a sample cache, an
+// overview and peaks in one pass, and serving sections from the cache.
+#include "wave/CWavPara.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <sys/types.h>
+
+namespace {
+
+// One tenth of the cache length: the overview never holds more than about
+// this many positions.
+constexpr int32_t kOverviewTarget = CWavPara::kCacheLength / 10;
+
+uint16_t LoadLE16(const unsigned char* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big)
+        v = static_cast<uint16_t>((v >> 8) | (v << 8));
+    return v;
+}
+
+uint32_t LoadLE32(const unsigned char* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big)
+        v = ((v >> 24) & 0xFFu) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    return v;
+}
+
+void StoreLE16(unsigned char* p, uint16_t v)
+{
+    p[0] = static_cast<unsigned char>(v & 0xFFu);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void StoreLE32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFFu);
+}
+
+// Turns little-endian 16-bit values read from disk into native order.
+// Compiles to nothing on a little-endian machine.
+void ToNativeOrder(int16_t* values, size_t count)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        auto* bytes = reinterpret_cast<unsigned char*>(values);
+        for (size_t i = 0; i < count; ++i) {
+            const uint16_t v = LoadLE16(bytes + 2 * i);
+            std::memcpy(bytes + 2 * i, &v, sizeof v);
+        }
+    } else {
+        (void)values;
+        (void)count;
+    }
+}
+
+// Largest and smallest value per lane over `count` values; value i belongs
+// to lane i % kLanes.  kLanes is even, so for interleaved stereo the even
+// lanes hold channel 1 and the odd lanes channel 2.  The inner loop has no
+// branches and vectorises.
+constexpr int kLanes = 32;
+struct LaneExtremes {
+    int16_t max[kLanes];
+    int16_t min[kLanes];
+    LaneExtremes()
+    {
+        std::fill(std::begin(max), std::end(max), std::numeric_limits<int16_t>::min());
+        std::fill(std::begin(min), std::end(min), std::numeric_limits<int16_t>::max());
+    }
+    void Update(const int16_t* v, size_t count)
+    {
+        size_t i = 0;
+        for (; i + kLanes <= count; i += kLanes)
+            for (int k = 0; k < kLanes; ++k) {
+                max[k] = std::max(max[k], v[i + k]);
+                min[k] = std::min(min[k], v[i + k]);
+            }
+        for (int k = 0; i < count; ++i, ++k) {
+            max[k] = std::max(max[k], v[i]);
+            min[k] = std::min(min[k], v[i]);
+        }
+    }
+    // Extremes of channel `c` (0-based) of a file with `channels` channels.
+    void Channel(int c, int channels, int16_t& hi, int16_t& lo) const
+    {
+        hi = std::numeric_limits<int16_t>::min();
+        lo = std::numeric_limits<int16_t>::max();
+        for (int k = c; k < kLanes; k += channels) {
+            hi = std::max(hi, max[k]);
+            lo = std::min(lo, min[k]);
+        }
+    }
+};
+
+}  // namespace
+
+CWavPara::CWavPara() = default;
+
+CWavPara::CWavPara(int32_t sectionLimit) : m_sectionLimit(sectionLimit) {}
+
+CWavPara::~CWavPara() = default;
+
+void CWavPara::ReleaseData()
+{
+    m_sectionSamples.reset();
+    m_sectionSamples16.reset();
+    m_cache[0].reset();
+    m_cache[1].reset();
+    m_overview[0].reset();
+    m_overview[1].reset();
+    m_readBuffer.reset();
+    m_readBufferSize = 0;
+    m_peak = {};
+    m_totalLength = 0;
+    m_sectionLength = 0;
+    m_overviewLength = 0;
+    m_overviewStep = 1;
+    m_cacheStart = 0;
+}
+
+int CWavPara::ReadWave(const std::string& path)
+{
+    // Step 1.  A file still open from an earlier read is closed; the data of
+    // that read goes with it, so a failed read leaves m_totalLength 0.
+    m_file.reset();
+    ReleaseData();
+
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return 2;
+    m_file.reset(f);
+
+    // Steps 2-9 on the header bytes actually present: a check that needs a
+    // byte beyond the end of a short file fails with 2.
+    unsigned char h[kHeaderSize];
+    const size_t got = std::fread(h, 1, sizeof h, f);
+    auto have = [got](size_t end) { return got >= end; };
+
+    if (!have(8) || std::memcmp(h, "RIFF", 4) != 0)
+        return 2;
+    if (!have(12) || std::memcmp(h + 8, "WAVE", 4) != 0)
+        return 2;
+    if (!have(16) || std::memcmp(h + 12, "fmt", 3) != 0)
+        return 2;
+    if (!have(24))
+        return 2;
+    const int channels = LoadLE16(h + 22);
+    if (channels != 1 && channels != 2)
+        return 4;
+    m_channelCount = channels;
+    if (!have(28))
+        return 2;
+    m_sampleFreq = static_cast<int32_t>(LoadLE32(h + 24));
+    if (!have(36))
+        return 2;
+    m_quantBit = LoadLE16(h + 34);
+    if (m_quantBit != 16)
+        return 5;
+    if (!have(44) || std::memcmp(h + 36, "data", 4) != 0)
+        return 2;
+    const uint32_t dataSize = LoadLE32(h + 40);
+
+    // The total length counts the whole positions actually present: a data
+    // size that promises more than the file holds is cut to the file.
+    if (fseeko(f, 0, SEEK_END) != 0)
+        return 2;
+    const off_t fileSize = ftello(f);
+    if (fileSize < kHeaderSize || fseeko(f, kHeaderSize, SEEK_SET) != 0)
+        return 2;
+    const int64_t available = std::min<int64_t>(dataSize, static_cast<int64_t>(fileSize) - kHeaderSize);
+    const int64_t positions =
+        std::min<int64_t>(available / (2 * channels), std::numeric_limits<int32_t>::max());
+    const int32_t total = static_cast<int32_t>(positions);
+    // Entries beyond the file are never read, so the arrays of one block hold
+    // at most the whole file; m_cacheLength keeps driving the block arithmetic.
+    const int32_t blockPositions = std::min(m_cacheLength, total);
+
+    // Step 10.
+    try {
+        m_readBuffer = std::make_unique_for_overwrite<int16_t[]>(static_cast<size_t>(blockPositions) * channels);
+        m_readBufferSize = blockPositions * channels * 2;
+    } catch (const std::bad_alloc&) {
+        return 2;
+    }
+
+    // Step 11.
+    const int32_t sectionLength = std::max(std::min(m_sectionLimit, total), 0);
+    const int32_t step = total / kOverviewTarget + 1;
+    const int32_t overviewLength = total / step;
+
+    // Step 12.
+    try {
+        m_sectionSamples = std::make_unique_for_overwrite<double[]>(sectionLength);
+        m_sectionSamples16 = std::make_unique_for_overwrite<int16_t[]>(sectionLength);
+        for (int c = 0; c < 2; ++c) {
+            m_overview[c] = std::make_unique_for_overwrite<int16_t[]>(overviewLength);
+            m_cache[c] = std::make_unique_for_overwrite<int16_t[]>(blockPositions);
+        }
+    } catch (const std::bad_alloc&) {
+        ReleaseData();
+        return 1;
+    }
+    m_totalLength = total;
+    m_sectionLength = sectionLength;
+    m_overviewStep = step;
+    m_overviewLength = overviewLength;
+    m_cacheStart = 0;
+
+    // Step 13: one pass over the file in cache blocks.
+    LaneExtremes extremes;
+    int32_t nextOverview = 0;  // overview entries stored so far
+    for (int64_t first = 0; first < total; first += m_cacheLength) {
+        const int32_t count = static_cast<int32_t>(std::min<int64_t>(m_cacheLength, total - first));
+        ReadBlock(first, count);
+        const int16_t* buf = m_readBuffer.get();
+        if (first == 0)
+            FillCacheFromBuffer(count);
+        // Overview: positions that are multiples of the step, in this block.
+        const int64_t end = first + count;
+        for (int64_t j = static_cast<int64_t>(nextOverview) * step; nextOverview < overviewLength && j < end;
+             j += step, ++nextOverview) {
+            const int16_t* p = buf + (j - first) * channels;
+            m_overview[0][nextOverview] = p[0];
+            if (channels == 2)
+                m_overview[1][nextOverview] = p[1];
+        }
+        extremes.Update(buf, static_cast<size_t>(count) * channels);
+    }
+    if (total > 0) {
+        if (channels == 2) {
+            extremes.Channel(0, 2, m_peak[2], m_peak[3]);
+            extremes.Channel(1, 2, m_peak[4], m_peak[5]);
+            m_peak[0] = m_peak[2];
+            m_peak[1] = m_peak[3];
+        } else {
+            extremes.Channel(0, 1, m_peak[0], m_peak[1]);
+        }
+    }
+
+    // Step 14.
+    try {
+        m_path = path;
+        m_pathSize = static_cast<int32_t>(path.size() + 1);
+    } catch (const std::bad_alloc&) {
+        ReleaseData();
+        m_pathSize = 0;
+        return 1;
+    }
+    return 0;
+}
+
+void CWavPara::ReadBlock(int64_t first, int32_t count)
+{
+    const size_t values = static_cast<size_t>(count) * m_channelCount;
+    size_t got = 0;
+    const off_t offset = static_cast<off_t>(kHeaderSize) + static_cast<off_t>(2) * m_channelCount * first;
+    if (m_file && fseeko(m_file.get(), offset, SEEK_SET) == 0)
+        got = std::fread(m_readBuffer.get(), sizeof(int16_t), values, m_file.get());
+    if (got < values)
+        std::fill(m_readBuffer.get() + got, m_readBuffer.get() + values, int16_t{0});
+    ToNativeOrder(m_readBuffer.get(), got);
+}
+
+void CWavPara::FillCacheFromBuffer(int32_t count)
+{
+    const int16_t* buf = m_readBuffer.get();
+    int16_t* c0 = m_cache[0].get();
+    if (m_channelCount == 1) {
+        std::memcpy(c0, buf, static_cast<size_t>(count) * sizeof(int16_t));
+        return;
+    }
+    int16_t* c1 = m_cache[1].get();
+    for (int32_t i = 0; i < count; ++i) {
+        c0[i] = buf[2 * i];
+        c1[i] = buf[2 * i + 1];
+    }
+}
+
+void CWavPara::EnsureSectionCached()
+{
+    if (m_cacheLength >= m_totalLength)
+        return;  // the whole file is cached from 0
+    const int64_t sectionEnd = static_cast<int64_t>(m_sectionStart) + m_sectionLength;
+    const int64_t cacheEnd = static_cast<int64_t>(m_cacheStart) + m_cacheLength;
+    if (m_sectionStart >= m_cacheStart && sectionEnd <= cacheEnd)
+        return;
+    int32_t start = m_sectionStart - m_cacheLength / 2;
+    if (start < 0)
+        start = 0;
+    if (start > m_totalLength - m_cacheLength)
+        start = m_totalLength - m_cacheLength;
+    m_cacheStart = start;
+    ReadBlock(start, m_cacheLength);
+    FillCacheFromBuffer(m_cacheLength);
+}
+
+namespace {
+// The section must lie inside the file and, after a move, inside the cache.
+bool SectionInCache(const CWavPara& w)
+{
+    if (!w.m_cache[0] || w.m_sectionStart < 0 ||
+        static_cast<int64_t>(w.m_sectionStart) + w.m_sectionLength > w.m_totalLength)
+        return false;
+    return w.m_sectionStart >= w.m_cacheStart &&
+           static_cast<int64_t>(w.m_sectionStart) + w.m_sectionLength <=
+               static_cast<int64_t>(w.m_cacheStart) + std::min(w.m_cacheLength, w.m_totalLength);
+}
+}  // namespace
+
+void CWavPara::LoadSection()
+{
+    if (m_totalLength <= 0 || !m_sectionSamples)
+        return;
+    EnsureSectionCached();
+    assert(SectionInCache(*this) && "CWavPara::LoadSection: section outside the file");
+    if (!SectionInCache(*this))
+        return;
+    const int16_t* src = m_cache[0].get() + (m_sectionStart - m_cacheStart);
+    double* dst = m_sectionSamples.get();
+    for (int32_t i = 0; i < m_sectionLength; ++i)
+        dst[i] = src[i];
+}
+
+void CWavPara::LoadSection16()
+{
+    if (m_totalLength <= 0 || !m_sectionSamples16)
+        return;
+    EnsureSectionCached();
+    assert(SectionInCache(*this) && "CWavPara::LoadSection16: section outside the file");
+    if (!SectionInCache(*this))
+        return;
+    const int16_t* src = m_cache[0].get() + (m_sectionStart - m_cacheStart);
+    std::memcpy(m_sectionSamples16.get(), src, static_cast<size_t>(m_sectionLength) * sizeof(int16_t));
+}
+
+int CWavPara::SetDisplayRange(int32_t lowHz, int32_t highHz, double lowDb, double highDb)
+{
+    if (m_sampleFreq == 0)
+        return 3;
+    const int32_t nyquist = m_sampleFreq / 2;
+    if (lowHz < 0 || lowHz > nyquist)
+        lowHz = 0;
+    if (highHz < 0 || highHz > nyquist)
+        highHz = nyquist;
+    if (highHz < lowHz)
+        lowHz = 0;
+    if (highDb > 0.0)
+        highDb = 0.0;
+    if (lowDb > highDb)
+        lowDb -= 200.0;
+    m_freqLow = lowHz;
+    m_freqHigh = highHz;
+    m_dBLow = lowDb;
+    m_dBHigh = highDb;
+    return 0;
+}
+
+std::array<uint8_t, 44> MakeWavHeader(int32_t sampleFreq, int32_t quantBit, uint32_t sampleCount)
+{
+    std::array<uint8_t, 44> h{};
+    const uint32_t dataBytes = 2u * sampleCount;
+    const uint32_t bytesPerSample = static_cast<uint32_t>(quantBit / 8);
+    std::memcpy(h.data() + 0, "RIFF", 4);
+    StoreLE32(h.data() + 4, dataBytes + 36u);
+    std::memcpy(h.data() + 8, "WAVE", 4);
+    std::memcpy(h.data() + 12, "fmt ", 4);
+    StoreLE32(h.data() + 16, 16u);
+    StoreLE16(h.data() + 20, 1u);
+    StoreLE16(h.data() + 22, 1u);
+    StoreLE32(h.data() + 24, static_cast<uint32_t>(sampleFreq));
+    StoreLE32(h.data() + 28, static_cast<uint32_t>(sampleFreq) * bytesPerSample);
+    StoreLE16(h.data() + 32, static_cast<uint16_t>(bytesPerSample));
+    StoreLE16(h.data() + 34, static_cast<uint16_t>(quantBit));
+    std::memcpy(h.data() + 36, "data", 4);
+    StoreLE32(h.data() + 40, dataBytes);
+    return h;
+}
