@@ -4,6 +4,12 @@
 
 #include "app/MyFrame.h"
 
+wxString StartupParameter(const wxArrayString& args)
+{
+    // Exactly one argument names a file; two or more are ignored as a whole.
+    return args.size() == 2 ? args[1] : wxString();
+}
+
 MyFrame* MyApp::CreateMainWindow(const wxString& commandLineParam)
 {
     auto* frame = new MyFrame("Larkspan");
@@ -16,8 +22,6 @@ bool MyApp::OnInit()
 {
     // No call to the base: the command line is ours (at most one path).
     wxImage::AddHandler(new wxPNGHandler);
-    // Exactly one argument names a file; two or more are ignored as a whole.
-    const wxString param = argc == 2 ? wxString(argv[1]) : wxString();
-    CreateMainWindow(param);
+    CreateMainWindow(StartupParameter(argv.GetArguments()));
     return true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/thread.h>
 
 class wxThread;
@@ -21,6 +22,10 @@ public:
     // Exposed so that a test harness can create the frame the way start-up does.
     static MyFrame* CreateMainWindow(const wxString& commandLineParam);
 };
+
+// The file named on the command line: the one argument after the program
+// name, or empty when there are none or several.
+wxString StartupParameter(const wxArrayString& args);
 
 // The running application object (also when a test harness derives from MyApp).
 inline MyApp& TheApp() { return *static_cast<MyApp*>(wxTheApp); }

@@ -43,11 +43,17 @@ public:
     void ShowLoadedParameters();
     void ShowParameters();
     void ConfirmParameters();
+    // The main canvas shows the frame's single spectrum with the ranges.
+    void ShowFrameSpectrum();
 
     // --- computation run ---
     void PrepareSection();
     void StartComputation();
     bool Cancelled();
+    // The end of a completed run: the recovery picture on the main canvas.
+    void ShowRecoveryResultPicture();
+    // Shows the standard (1) or recovery (2) matrix of the last run.
+    void ShowResult(int kind);
     // Frame samples and single spectrum at the current frame offset, using
     // the work memory's sense mode (or normal when forceNormal).
     void AnalyseFrame();

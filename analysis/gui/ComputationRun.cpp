@@ -1,15 +1,272 @@
-#include "app/MyFrame.h"
+// The time-frequency run of the main window: sizing the work memory for a
+// stretch of the section, the worker thread with its progress dialog, the
+// end of a run, and switching between the standard and recovery pictures.
+#include <wx/app.h>
+#include <wx/log.h>
+#include <wx/progdlg.h>
 
-void MyFrame::PrepareSection() {}
-void MyFrame::StartComputation() {}
-bool MyFrame::Cancelled() { wxCriticalSectionLocker lock(m_cancelLock); return m_cancelFlag; }
-void MyFrame::AnalyseFrame() {}
-void MyFrame::ComputeMemoView(int) {}
-void MyFrame::ComputeView() {}
-void MyFrame::ShowStandardResult() {}
-void MyFrame::ShowRecoveryResult() {}
-void MyFrame::ZoomToPlayRange() {}
-void MyFrame::ResetSectionView() {}
+#include "analysis/CWorkMemory.h"
+#include "analysis/Spectrogram.h"
+#include "app/IdList.h"
+#include "app/MyApp.h"
+#include "app/MyFrame.h"
+#include "canvas/myCanvasPanel.h"
+#include "wave/CWavPara.h"
+
+namespace {
+
+// Computes all slices of a run, then posts the end.  It only computes and
+// posts events: every window belongs to the GUI thread.
+class MyWorkerThread : public wxThread {
+public:
+    explicit MyWorkerThread(MyFrame* frame)
+        : wxThread(wxTHREAD_DETACHED), m_frame(frame), m_wavePara(frame->m_wavePara.get()),
+          m_workPara(frame->m_workPara.get())
+    {
+    }
+
+protected:
+    ExitCode Entry() override
+    {
+        if (!m_frame->Cancelled()) {
+            const int sliceCount = m_workPara->m_sliceCount;
+            ComputeSpectrogram(
+                *m_workPara, m_wavePara->m_noiseParameter,
+                [this, sliceCount](int done) {
+                    // done slices are finished: report the start of slice `done`.
+                    if (done < sliceCount)
+                        PostProgress(100 * done / sliceCount);
+                },
+                [this] { return TestDestroy() || m_frame->Cancelled(); });
+        }
+        wxThread::Sleep(200);
+        PostProgress(-1);
+        return nullptr;
+    }
+
+private:
+    void PostProgress(int value)
+    {
+        auto* event = new wxCommandEvent(wxEVT_MENU, ID_WORKER_EVENT);
+        event->SetInt(value);
+        wxQueueEvent(m_frame, event);
+    }
+
+    MyFrame* m_frame;
+    CWavPara* m_wavePara;
+    CWorkMemory* m_workPara;
+};
+
+}  // namespace
+
+bool MyFrame::Cancelled()
+{
+    wxCriticalSectionLocker lock(m_cancelLock);
+    return m_cancelFlag;
+}
+
+void MyFrame::AnalyseFrame()
+{
+    const CWavPara& wave = *m_wavePara;
+    CWorkMemory& work = *m_workPara;
+    if (!wave.m_sectionSamples || !work.m_frameSamples)
+        return;
+    AnalyseFrameAt(work, wave.m_sectionSamples.get(), wave.m_sectionLength, wave.m_frameOffset,
+                   wave.m_noiseParameter);
+}
+
+void MyFrame::PrepareSection()
+{
+    CWavPara& wave = *m_wavePara;
+    CWorkMemory& work = *m_workPara;
+    if (!wave.m_sectionSamples || wave.m_sectionLength <= 0 || work.m_hop <= 0)
+        return;
+    wave.m_frameOffset = 0;
+    const int sliceCount = (wave.m_sectionLength - work.m_fftSize - 1) / work.m_hop;
+    if (sliceCount <= 9) {
+        wxLogMessage("data length not enough.");
+        return;
+    }
+    if (work.Prepare(work.m_fftSize, wave.m_sectionLength, work.m_fine, work.m_hop, sliceCount) != 0) {
+        wxLogMessage("failed allocation memory.");
+        return;
+    }
+    wave.m_frameOffsetMax = wave.m_sectionLength - work.m_frameLength;
+    wave.m_samplesPerSliderUnit =
+        static_cast<double>(wave.m_sectionLength - work.m_frameLength) / wave.m_sliderUnits;
+    wave.LoadSection();
+    AnalyseFrame();
+    LeaveCurrentMemo();
+    ShowParameters();
+    Refresh();
+}
+
+void MyFrame::ResetSectionView()
+{
+    StopSound();
+    PrepareSection();
+}
+
+void MyFrame::ZoomToPlayRange()
+{
+    CWavPara& wave = *m_wavePara;
+    CWorkMemory& work = *m_workPara;
+    if (!wave.m_sectionSamples || wave.m_sectionLength <= 0 || work.m_hop <= 0)
+        return;
+    const int p = m_canvasPanelUp->m_playStart;
+    int q = m_canvasPanelUp->m_playLength;
+    if (q == m_canvasPanelUp->m_sampleCount)
+        return;
+    StopSound();
+    const int f = wave.m_frameOffset;
+    const int length = wave.m_sectionLength;
+    if (f + p + q > length)
+        q = length - f - p;
+    const int sliceCount = (q - work.m_fftSize - 1) / work.m_hop;
+    if (sliceCount <= 9) {
+        wxLogMessage("data length not enough.");
+        return;
+    }
+    if (work.Prepare(work.m_fftSize, length, work.m_fine, work.m_hop, sliceCount) != 0) {
+        wxLogMessage("failed allocation memory.");
+        return;
+    }
+    wave.m_frameOffset = f + p;
+    wave.m_frameOffsetMax = length - work.m_frameLength;
+    wave.m_samplesPerSliderUnit = static_cast<double>(length - work.m_frameLength) / wave.m_sliderUnits;
+    // The fresh frame buffer must hold the frame before the block is written.
+    AnalyseFrame();
+    ShowParameters();
+    LeaveCurrentMemo();
+    MoveFrame(wave.m_frameOffset);
+    Refresh();
+}
+
+void MyFrame::ComputeMemoView(int)
+{
+    if (m_busy)
+        return;
+    StopSound();
+    TheApp().m_computationLock.Enter();
+    StartComputation();
+}
+
+void MyFrame::ComputeView()
+{
+    StopSound();
+    wxCommandEvent start(wxEVT_MENU, ID_COMPUTE);
+    OnComputeCommand(start);
+}
+
+void MyFrame::OnComputeCommand(wxCommandEvent&)
+{
+    if (m_busy)
+        return;
+    StopContinuousPlay();
+    LeaveCurrentMemo();
+    TheApp().m_computationLock.Enter();
+    StartComputation();
+}
+
+void MyFrame::StartComputation()
+{
+    m_canvasPanelUp->RerenderWaveform();
+    m_canvasPanel->RerenderMain();
+    m_canvasPanelSub->RerenderOverview();
+    m_canvasPanelSub2->RerenderWaveform();
+    wxLogMessage("時間-周波数表示処理を開始しました。");
+
+    auto* thread = new MyWorkerThread(this);
+    if (thread->Create() != wxTHREAD_NO_ERROR) {
+        delete thread;
+        wxLogError("Can't create thread!");
+        TheApp().m_computationLock.Leave();
+        return;
+    }
+    m_dlgProgress.reset();
+    m_dlgProgress = std::make_unique<wxProgressDialog>(
+        "Status dialog", "Wait until the calculation terminates or press [Cancel]", 100, this,
+        wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME);
+    {
+        wxCriticalSectionLocker lock(m_cancelLock);
+        m_cancelFlag = false;
+    }
+    if (thread->Run() != wxTHREAD_NO_ERROR) {
+        delete thread;
+        m_dlgProgress.reset();
+        wxLogError("Can't create thread!");
+        TheApp().m_computationLock.Leave();
+    }
+}
+
+void MyFrame::OnWorkerEvent(wxCommandEvent& event)
+{
+    const int value = event.GetInt();
+    if (value != -1) {
+        if (m_dlgProgress && !m_dlgProgress->Update(value, wxEmptyString)) {
+            wxCriticalSectionLocker lock(m_cancelLock);
+            m_cancelFlag = true;
+        }
+        return;
+    }
+
+    m_dlgProgress.reset();
+    if (Cancelled()) {
+        wxLogMessage("時間-周波数表示処理を中断しました。");
+        TheApp().m_computationLock.Leave();
+        StopTour();
+        return;
+    }
+
+    CWorkMemory& work = *m_workPara;
+    FinishSpectrogram(work);
+    ShowRecoveryResultPicture();
+    DrawMemoShapes();
+    if (m_containSsft->GetValue())
+        ExtractPitch();
+    m_canvasPanel->Refresh();
+    m_canvasPanel->Update();
+    wxLogMessage("時間-周波数表示処理を終了しました。");
+    TheApp().m_computationLock.Leave();
+    PlayMemoRange();
+}
+
+void MyFrame::ShowRecoveryResultPicture()
+{
+    const CWorkMemory& work = *m_workPara;
+    const CWavPara& wave = *m_wavePara;
+    m_canvasPanel->ClearShapes();
+    if (!work.m_recoveryDb)
+        return;
+    m_canvasPanel->SetAxes(wave.m_sampleFreq, wave.m_freqLow, wave.m_freqHigh);
+    m_canvasPanel->SetSpectrogram(work.m_recoveryDb.get(), work.m_sliceCount, work.m_fftSize / 2,
+                                  wave.m_sampleFreq, work.m_hop, wave.m_freqLow, wave.m_freqHigh, wave.m_dBLow,
+                                  wave.m_dBHigh);
+    m_canvasPanel->m_resultKind = 2;
+}
+
+void MyFrame::ShowStandardResult()
+{
+    ShowResult(1);
+}
+
+void MyFrame::ShowRecoveryResult()
+{
+    ShowResult(2);
+}
+
+void MyFrame::ShowResult(int kind)
+{
+    const CWorkMemory& work = *m_workPara;
+    const CWavPara& wave = *m_wavePara;
+    const double* matrix = kind == 1 ? work.m_stdDb.get() : work.m_recoveryDb.get();
+    if (!matrix)
+        return;
+    m_canvasPanel->SetAxes(wave.m_sampleFreq, wave.m_freqLow, wave.m_freqHigh);
+    m_canvasPanel->SetSpectrogram(matrix, work.m_sliceCount, work.m_fftSize / 2, wave.m_sampleFreq, work.m_hop,
+                                  wave.m_freqLow, wave.m_freqHigh, wave.m_dBLow, wave.m_dBHigh);
+    m_canvasPanel->m_resultKind = kind;
+    Refresh();
+}
+
 void MyFrame::ExtractPitch() {}
-void MyFrame::OnComputeCommand(wxCommandEvent&) {}
-void MyFrame::OnWorkerEvent(wxCommandEvent&) {}

@@ -1,0 +1,338 @@
+// The main window at start-up, the read command and the read flow.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <wx/regex.h>
+
+#include <wx/filedlg.h>
+#include <wx/statusbr.h>
+
+#include "GuiTest.h"
+#include "analysis/CWorkMemory.h"
+#include "app/IdList.h"
+#include "app/MyApp.h"
+#include "wave/CWavPara.h"
+
+using namespace guitest;
+
+namespace {
+
+class AppWindow : public FrameFixture {};
+
+TEST_F(AppWindow, opensEmptyWithItsDefaults)
+{
+    StartWith("");
+    EXPECT_FALSE(frame->m_nonDispScript->GetValue());
+    EXPECT_FALSE(frame->m_playNoSpect->GetValue());
+    EXPECT_FALSE(frame->m_playMute->GetValue());
+    EXPECT_FALSE(frame->m_containSsft->GetValue());
+    EXPECT_FALSE(frame->m_containBlank->GetValue());
+    EXPECT_EQ(frame->m_priorlimit->GetSelection(), 0);
+    EXPECT_EQ(frame->m_priorlimit->GetStringSelection(), wxString::FromUTF8("優先度 高 以上"));
+    EXPECT_EQ(frame->m_jumptext->GetValue(), "441000");
+    EXPECT_EQ(frame->m_slider->GetValue(), 0);
+    EXPECT_EQ(frame->m_slider->GetMin(), 0);
+    EXPECT_EQ(frame->m_slider->GetMax(), 1000);
+    EXPECT_EQ(frame->m_lboxLog->GetCount(), 0u);
+    wxStatusBar* status = frame->GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetFieldsCount(), 2);
+    EXPECT_EQ(status->GetStatusText(0), "Welcome to wideband phase restoration application!");
+    EXPECT_EQ(status->GetStatusText(1), "");
+    EXPECT_EQ(frame->m_wavePara->m_totalLength, 0);
+    EXPECT_EQ(frame->m_currentMemo, -1);
+    EXPECT_EQ(frame->m_prevMemo, -1);
+    // It cannot be made smaller than it opened.
+    EXPECT_EQ(frame->GetMinSize(), frame->GetSize());
+    EXPECT_GE(frame->GetSize().x, 900);
+    EXPECT_GE(frame->GetSize().y, 750);
+}
+
+TEST_F(AppWindow, menusCarryTheirLabelsAndHelpTexts)
+{
+    StartWith("");
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    EXPECT_EQ(bar->GetMenuLabel(0), wxString::FromUTF8("&ファイル"));
+    EXPECT_EQ(bar->GetMenuLabel(1), wxString::FromUTF8("&メモ"));
+    EXPECT_EQ(bar->GetMenuLabel(2), wxString::FromUTF8("&ヘルプ"));
+    struct Item { int id; const char* label; const char* help; };
+    const Item items[] = {
+        {ID_READ_MENU, "&読込\tAlt-R", "Read data"},          {ID_SAVE_MENU, "&メモ保存\tAlt-S", "Save memo"},
+        {ID_QUIT, "&終了\tAlt-X", "Quit this program"},      {ID_SHOW_SCRIPT, "&スクリプトを一時的に表示\tF7", "Show Script"},
+        {ID_HIDE_SCRIPT, "&スクリプトを一時的に非表示\tF8", "Hide Script"}, {ID_PLAY, "&再生\tF9", "Play sound"},
+        {ID_STOP, "&停止\tF10", "Stop sound"},               {ID_PREV_MEMO, "&前のメモへ\tF11", "Prev Memo"},
+        {ID_NEXT_MEMO, "&次のメモへ\tF12", "Next Memo"},      {ID_ABOUT, "&Larkspanについて...", "Show about dialog"},
+    };
+    for (const Item& item : items) {
+        wxMenuItem* mi = bar->FindItem(item.id);
+        ASSERT_NE(mi, nullptr) << item.id;
+        EXPECT_EQ(mi->GetItemLabel(), wxString::FromUTF8(item.label)) << item.id;
+        EXPECT_EQ(mi->GetHelp(), item.help) << item.id;
+    }
+}
+
+TEST(StartupParameterTest, usesExactlyOneArgument)
+{
+    EXPECT_EQ(StartupParameter(wxArrayString{}), "");
+    wxArrayString none;
+    none.Add("larkspan");
+    EXPECT_EQ(StartupParameter(none), "");
+    wxArrayString one = none;
+    one.Add("/tmp/a.wav");
+    EXPECT_EQ(StartupParameter(one), "/tmp/a.wav");
+    wxArrayString two = one;
+    two.Add("/tmp/b.wav");
+    EXPECT_EQ(StartupParameter(two), "");
+}
+
+TEST_F(AppWindow, commandLineParameterIsLoggedBeforeReading)
+{
+    const std::string dir = MakeTempDir();
+    const std::string wav = dir + "/talk.wav";
+    WriteTestWav(wav, 44100, 1, 44100 * 2);
+    StartWith(wxString::FromUTF8(wav));
+    const auto lines = LogLines(*frame);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "command line param = " + wav);
+    EXPECT_EQ(lines[1], "wav file, exist");
+    EXPECT_EQ(lines[2], wav + " を読み込みます。");
+    EXPECT_EQ(frame->m_wavePara->m_totalLength, 88200);
+    EXPECT_EQ(frame->m_dataOrigin, 0);
+    EXPECT_EQ(frame->m_basePath, wxString::FromUTF8(dir + "/talk"));
+    EXPECT_EQ(frame->m_slider->GetMax(), 10000);
+    EXPECT_EQ(frame->m_jumptext->GetValue(), "441000");
+    EXPECT_TRUE(HasLogLine(*frame, "パラメータを表示します。"));
+}
+
+TEST_F(AppWindow, prevMemoWithoutMemoOnlyLogs)
+{
+    StartWith("");
+    for (int id : {ID_PREV_MEMO, ID_NEXT_MEMO, ID_SHOW_SCRIPT, ID_HIDE_SCRIPT}) {
+        frame->m_lboxLog->Clear();
+        SendCommand(*frame, id);
+        EXPECT_EQ(LogLines(*frame),
+                  std::vector<std::string>{"メモのある位置にいません。まず適当なメモを表示してください"});
+    }
+}
+
+TEST_F(AppWindow, arrowKeysOnlyLog)
+{
+    StartWith("");
+    for (auto [key, line] : {std::pair{WXK_LEFT, "prev memo by left key."}, std::pair{WXK_RIGHT, "next memo by right key."}}) {
+        frame->m_lboxLog->Clear();
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = key;
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+        EXPECT_EQ(LogLines(*frame), std::vector<std::string>{line});
+    }
+}
+
+TEST_F(AppWindow, cancelledFileDialogKeepsTheRecording)
+{
+    const std::string dir = MakeTempDir();
+    const std::string wav = dir + "/talk.wav";
+    WriteTestWav(wav, 44100, 1, 44100);
+    StartWith(wxString::FromUTF8(wav));
+    frame->m_lboxLog->Clear();
+    wxTEST_DIALOG(SendCommand(*frame, ID_READ, wxEVT_BUTTON), wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+    EXPECT_EQ(LogLines(*frame), std::vector<std::string>{"wav フォーマットのファイルを選択してください。"});
+    EXPECT_EQ(frame->m_wavePara->m_totalLength, 44100);
+}
+
+TEST_F(AppWindow, fileDialogReadsTheChosenFile)
+{
+    const std::string dir = MakeTempDir();
+    const std::string wav = dir + "/chosen.wav";
+    WriteTestWav(wav, 22050, 2, 22050);
+    StartWith("");
+    wxTEST_DIALOG(SendCommand(*frame, ID_READ_MENU), wxExpectModal<wxFileDialog>(wxString::FromUTF8(wav)));
+    EXPECT_TRUE(HasLogLine(*frame, wav + " を読み込みます。"));
+    EXPECT_EQ(frame->m_wavePara->m_channelCount, 2);
+    EXPECT_EQ(frame->m_fileName, "chosen.wav");
+}
+
+struct OriginCase {
+    const char* name;
+    const char* named;      // relative to the temporary folder
+    int origin;
+    const char* readPath;   // the recording that is read
+    const char* basePath;
+    bool loads;
+};
+
+class ReadOriginFlow : public FrameFixture, public ::testing::WithParamInterface<OriginCase> {};
+
+TEST_P(ReadOriginFlow, readsTheRecordingThatBelongsToTheNamedFile)
+{
+    const OriginCase& c = GetParam();
+    const std::string dir = MakeTempDir();
+    wxMkdir(wxString::FromUTF8(dir + "/notes.txt.d"));
+    for (const char* name : {"/talk.wav", "/TALK.WAV", "/notes.wav", "/notes.txt.d/talk.wav"})
+        WriteTestWav(dir + name, 16000, 1, 16000);
+    StartWith(wxString::FromUTF8(dir + c.named));
+    EXPECT_EQ(frame->m_dataOrigin, c.origin);
+    EXPECT_EQ(frame->m_filePath, wxString::FromUTF8(dir + c.readPath));
+    EXPECT_EQ(frame->m_basePath, wxString::FromUTF8(dir + c.basePath));
+    EXPECT_TRUE(HasLogLine(*frame, dir + c.readPath + " を読み込みます。"));
+    EXPECT_EQ(frame->m_wavePara->m_totalLength > 0, c.loads);
+}
+
+const OriginCase kOriginCases[] = {
+    {"memoFile", "/talk.lkp", 1, "/talk.wav", "/talk", true},
+    // Case-sensitive origin test: not an old memo file, and no ".wav" at all.
+    {"upperCaseTxt", "/talk.TXT", 0, "/talk.TXT", "/talk.TXT", false},
+    {"txtInDirectory", "/notes.txt.d/talk.wav", 2, "/notes.wav", "/notes", true},
+    {"upperCaseWav", "/TALK.WAV", 0, "/TALK.WAV", "/TALK", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Origins, ReadOriginFlow, ::testing::ValuesIn(kOriginCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppWindow, pathWithoutWavExtensionIsReported)
+{
+    const std::string dir = MakeTempDir();
+    StartWith(wxString::FromUTF8(dir + "/talk.TXT"));
+    EXPECT_TRUE(HasLogLine(*frame, "wavデータの拡張子が.wavではありません。"));
+    EXPECT_TRUE(HasLogLine(*frame, "ファイルの読み込みに失敗しました。"));
+}
+
+TEST_F(AppWindow, failedReadLeavesAnEmptyRecording)
+{
+    const std::string dir = MakeTempDir();
+    const std::string good = dir + "/good.wav";
+    const std::string bad = dir + "/bad.wav";
+    WriteTestWav(good, 44100, 1, 44100);
+    { std::ofstream(bad) << "RIFF....WAVEjunk"; }
+    StartWith(wxString::FromUTF8(good));
+    ASSERT_EQ(frame->m_wavePara->m_totalLength, 44100);
+    frame->m_filePath = frame->m_fileName = wxString::FromUTF8(bad);
+    frame->ReadData();
+    EXPECT_EQ(frame->m_wavePara->m_totalLength, 0);
+    EXPECT_TRUE(HasLogLine(*frame, "ファイルの読み込みに失敗しました。"));
+    // Resizing and redrawing after the failure must not touch the old data.
+    frame->SetSize(frame->GetSize() + wxSize(40, 40));
+    Pump();
+    SendCommand(*frame, ID_RESTORE, wxEVT_BUTTON);
+}
+
+TEST_F(AppWindow, readFailuresLogTheirReasons)
+{
+    const std::string dir = MakeTempDir();
+    auto header = [](int channels, int rate, int bits) {
+        std::string h = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0";
+        h += static_cast<char>(channels); h += '\0';
+        for (int i = 0; i < 4; ++i) h += static_cast<char>((rate >> (8 * i)) & 0xff);
+        for (int i = 0; i < 4; ++i) h += static_cast<char>(((rate * 2) >> (8 * i)) & 0xff);
+        h += '\x02'; h += '\0'; h += static_cast<char>(bits); h += '\0';
+        h += "data"; h += std::string("\x10\0\0\0", 4); h += std::string(16, '\0');
+        return h;
+    };
+    struct Case { const char* name; std::string bytes; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"four.wav", header(4, 44100, 16), {"ファイルの読み込みに失敗しました。", "wavファイルのチャンネル数は1か2になるようにしてください。"}},
+        {"eight.wav", header(1, 44100, 8), {"ファイルの読み込みに失敗しました。", "wavファイルの量子化数は16になるようにしてください。"}},
+        {"zero.wav", header(1, 0, 16), {"data length not enough."}},
+        {"missing.wav", "", {"ファイルの読み込みに失敗しました。"}},
+    };
+    StartWith("");
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.name;
+        if (!c.bytes.empty())
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        frame->m_lboxLog->Clear();
+        frame->m_filePath = frame->m_fileName = wxString::FromUTF8(path);
+        frame->ReadData();
+        auto lines = LogLines(*frame);
+        ASSERT_GE(lines.size(), c.lines.size()) << c.name;
+        EXPECT_EQ(std::vector<std::string>(lines.end() - c.lines.size(), lines.end()), c.lines) << c.name;
+    }
+}
+
+TEST_F(AppWindow, zeroSamplingFrequencyIsAnInconsistentRange)
+{
+    // Long enough for the work memory, but the rate is 0.
+    const std::string dir = MakeTempDir();
+    const std::string path = dir + "/zero.wav";
+    WriteTestWav(path, 0, 1, 20000);
+    StartWith(wxString::FromUTF8(path));
+    EXPECT_TRUE(HasLogLine(*frame, "too low SamplFreq to play sound."));
+    EXPECT_EQ(LogLines(*frame).back(), "パラメータに不整合がありました。");
+}
+
+TEST_F(AppWindow, shortRecordingHasNoAnalysis)
+{
+    const std::string dir = MakeTempDir();
+    const std::string path = dir + "/short.wav";
+    WriteTestWav(path, 44100, 1, 4096);
+    StartWith(wxString::FromUTF8(path));
+    EXPECT_EQ(LogLines(*frame).back(), "data length not enough.");
+    EXPECT_EQ(frame->m_workPara->m_fftSize, 0);
+    EXPECT_EQ(frame->m_wavePara->m_totalLength, 4096);
+}
+
+TEST_F(AppWindow, defaultsFollowTheSamplingFrequency)
+{
+    const std::string dir = MakeTempDir();
+    struct Case { int rate; int fft; int high; double low; bool tooLow; };
+    for (const Case& c : {Case{8000, 2048, 4000, -130.0, true}, Case{44100, 4096, 8000, -160.0, false}}) {
+        const std::string path = dir + "/r" + std::to_string(c.rate) + ".wav";
+        WriteTestWav(path, c.rate, 1, c.rate * 3);
+        StartWith(wxString::FromUTF8(path));
+        EXPECT_EQ(frame->m_workPara->m_fftSize, c.fft);
+        EXPECT_EQ(frame->m_workPara->m_hop, 512);
+        EXPECT_EQ(frame->m_wavePara->m_freqLow, 0);
+        // 6000 Hz is above the 4000 Hz Nyquist frequency of 8000 Hz and is lowered to it.
+        EXPECT_EQ(frame->m_wavePara->m_freqHigh, c.high);
+        EXPECT_EQ(frame->m_wavePara->m_dBLow, c.low);
+        EXPECT_EQ(frame->m_wavePara->m_dBHigh, 0.0);
+        EXPECT_FLOAT_EQ(frame->m_wavePara->m_noiseParameter, 0.0005f);
+        EXPECT_EQ(HasLogLine(*frame, "too low SamplFreq to play sound."), c.tooLow);
+        TearDown();
+    }
+}
+
+TEST_F(AppWindow, logFileMirrorsTheLogPanel)
+{
+    const std::string dir = MakeTempDir();
+    const std::string logPath = dir + "/log.txt";
+    const std::string wav = dir + "/talk.wav";
+    WriteTestWav(wav, 44100, 1, 44100);
+    setenv("LARKSPAN_LOG_FILE", logPath.c_str(), 1);
+    StartWith(wxString::FromUTF8(wav));
+    unsetenv("LARKSPAN_LOG_FILE");
+    wxLogError("Can't create thread!");
+    std::ifstream in(logPath);
+    std::vector<std::string> fileLines;
+    for (std::string line; std::getline(in, line);)
+        fileLines.push_back(line);
+    ASSERT_EQ(fileLines.size(), frame->m_lboxLog->GetCount());
+    for (unsigned i = 0; i < fileLines.size(); ++i)
+        EXPECT_EQ(fileLines[i], std::string(frame->m_lboxLog->GetString(i).utf8_str()));
+    EXPECT_NE(fileLines.back().find(": Error: Can't create thread!"), std::string::npos);
+}
+
+TEST_F(AppWindow, logLinesCarryTheTimeAndStayInView)
+{
+    StartWith("");
+    for (int i = 0; i < 300; ++i)
+        wxLogMessage("line %d", i);
+    const wxString last = frame->m_lboxLog->GetString(frame->m_lboxLog->GetCount() - 1);
+    EXPECT_TRUE(last.EndsWith(": line 299"));
+    // "%X" in the C locale: HH:MM:SS.
+    EXPECT_TRUE(wxRegEx("^[0-9]{2}:[0-9]{2}:[0-9]{2}: ").Matches(last)) << last;
+    EXPECT_TRUE(frame->m_lboxLog->IsVisible(frame->m_lboxLog->GetCount() - 1));
+}
+
+TEST_F(AppWindow, messagesFromOtherThreadsReachThePanel)
+{
+    StartWith("");
+    std::thread worker([] { wxLogMessage("from a worker"); });
+    worker.join();
+    EXPECT_TRUE(WaitFor([&] { return HasLogLine(*frame, "from a worker"); }));
+}
+
+}  // namespace

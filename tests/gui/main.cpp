@@ -1,0 +1,46 @@
+// Runs the GUI tests inside a real wx application (needs a display: the test
+// command starts Xvfb).
+#include <gtest/gtest.h>
+#include <wx/wx.h>
+
+#include "app/MyApp.h"
+
+namespace {
+
+// The program's application object, without its start-up window: each test
+// builds its own frame.
+class TestApp : public MyApp {
+public:
+    bool OnInit() override
+    {
+        wxImage::AddHandler(new wxPNGHandler);
+        return true;
+    }
+    // Turn toolkit assertions into test failures instead of dialogs.
+    void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                         const wxChar* msg) override
+    {
+        ADD_FAILURE() << "wx assertion: " << wxString(cond) << " " << wxString(msg) << " at "
+                      << wxString(file) << ":" << line << " in " << wxString(func);
+    }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new TestApp);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) {
+        fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
