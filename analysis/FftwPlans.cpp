@@ -1,0 +1,102 @@
+#include "analysis/FftwPlans.h"
+
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace {
+
+enum class PlanShape { RealForward, RealInverse, Sliding };
+using PlanKey = std::tuple<PlanShape, int, int>;
+
+struct PlanCache {
+    std::mutex mutex;
+    std::map<PlanKey, fftw_plan> plans;
+    ~PlanCache()
+    {
+        for (auto& entry : plans) fftw_destroy_plan(entry.second);
+    }
+};
+
+PlanCache& Cache()
+{
+    static PlanCache cache;
+    return cache;
+}
+
+fftw_plan CreatePlan(PlanShape shape, int n, int count)
+{
+    // FFTW_ESTIMATE keeps planning cheap and the choice of algorithm, and so
+    // the rounding of every result, the same from run to run.
+    const unsigned flags = FFTW_ESTIMATE;
+    const std::size_t bins = static_cast<std::size_t>(n) / 2 + 1;
+    switch (shape) {
+    case PlanShape::RealForward: {
+        FftwDoubles in = AllocateDoubles(n);
+        FftwComplexes out = AllocateComplex(bins);
+        if (!in || !out) return nullptr;
+        return fftw_plan_dft_r2c_1d(n, in.get(), out.get(), flags);
+    }
+    case PlanShape::RealInverse: {
+        FftwComplexes in = AllocateComplex(bins);
+        FftwDoubles out = AllocateDoubles(n);
+        if (!in || !out) return nullptr;
+        return fftw_plan_dft_c2r_1d(n, in.get(), out.get(), flags);
+    }
+    case PlanShape::Sliding: {
+        FftwDoubles in = AllocateDoubles(static_cast<std::size_t>(n) + count);
+        FftwComplexes out = AllocateComplex(bins * count);
+        if (!in || !out) return nullptr;
+        int size = n;
+        return fftw_plan_many_dft_r2c(1, &size, count, in.get(), nullptr, 1, 1, out.get(),
+                                      nullptr, 1, static_cast<int>(bins),
+                                      flags | FFTW_PRESERVE_INPUT);
+    }
+    }
+    return nullptr;
+}
+
+fftw_plan GetPlan(PlanShape shape, int n, int count)
+{
+    PlanCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    const PlanKey key{shape, n, count};
+    auto found = cache.plans.find(key);
+    if (found != cache.plans.end()) return found->second;
+    fftw_plan plan = CreatePlan(shape, n, count);
+    if (plan == nullptr) return nullptr;
+    try {
+        cache.plans.emplace(key, plan);
+    } catch (...) {
+        fftw_destroy_plan(plan);
+        return nullptr;
+    }
+    return plan;
+}
+
+}  // namespace
+
+FftwDoubles AllocateDoubles(std::size_t count)
+{
+    return FftwDoubles(static_cast<double*>(fftw_malloc(sizeof(double) * count)));
+}
+
+FftwComplexes AllocateComplex(std::size_t count)
+{
+    return FftwComplexes(static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * count)));
+}
+
+fftw_plan RealForwardPlan(int n)
+{
+    return GetPlan(PlanShape::RealForward, n, 1);
+}
+
+fftw_plan RealInversePlan(int n)
+{
+    return GetPlan(PlanShape::RealInverse, n, 1);
+}
+
+fftw_plan SlidingForwardPlan(int n, int count)
+{
+    return GetPlan(PlanShape::Sliding, n, count);
+}

@@ -1,0 +1,130 @@
+#include "analysis/Spectrogram.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "analysis/ParallelFor.h"
+#include "analysis/Spectrum.h"
+
+namespace {
+
+bool Prepared(const CWorkMemory& work)
+{
+    return work.m_frameSamples && work.m_stdPower && work.m_recoveryPower &&
+           work.m_fftSize > 0 && work.m_sliceCount > 0;
+}
+
+// Makes sure count workspaces exist and are sized for the work memory;
+// returns how many are usable.
+int ProvideWorkspaces(CWorkMemory& work, int count)
+{
+    int usable = 0;
+    for (int i = 0; i < count; ++i) {
+        if (static_cast<int>(work.m_runWorkspaces.size()) <= i) {
+            try {
+                work.m_runWorkspaces.push_back(std::make_unique<CSliceWorkspace>());
+            } catch (const std::bad_alloc&) {
+                break;
+            }
+        }
+        if (work.m_runWorkspaces[i]->Setup(work.m_fftSize, work.m_bandSize, work.m_bandLo,
+                                           work.m_bandHi) != 0)
+            break;
+        ++usable;
+    }
+    return usable;
+}
+
+}  // namespace
+
+int ComputeSpectrogram(CWorkMemory& work, double noise, const RunProgress& progress,
+                       const RunCancelled& cancelled, int threadCount)
+{
+    if (!Prepared(work)) return kRunNotPrepared;
+
+    std::mutex reportLock;  // serialises the callbacks
+    std::atomic<bool> stop{false};
+    auto pollCancelled = [&]() {
+        try {
+            if (cancelled && cancelled()) stop = true;
+        } catch (...) {
+            stop = true;  // a failing callback ends the run
+        }
+    };
+    pollCancelled();
+    if (stop) return kRunCancelled;
+
+    const int sliceCount = work.m_sliceCount;
+    const int threads = std::min(threadCount > 0 ? threadCount : AllCores(), sliceCount);
+    const int workers = ProvideWorkspaces(work, threads);
+    if (workers == 0) return kRunNoMemory;
+
+    const std::size_t bins = static_cast<std::size_t>(work.Bins());
+    std::atomic<int> next{0};
+    int done = 0;
+    auto worker = [&](CSliceWorkspace& workspace) {
+        while (!stop) {
+            const int k = next.fetch_add(1);
+            if (k >= sliceCount) break;
+            const double* slice = work.m_frameSamples.get() + static_cast<std::size_t>(k) * work.m_hop;
+            SpectrogramColumn(workspace, slice, work.m_fftSize, work.m_fine, noise,
+                              work.m_stdPower.get() + k * bins,
+                              work.m_recoveryPower.get() + k * bins);
+            std::lock_guard<std::mutex> lock(reportLock);
+            ++done;
+            try {
+                if (progress) progress(done);
+            } catch (...) {
+                stop = true;
+            }
+            pollCancelled();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    try {
+        pool.reserve(workers - 1);
+        for (int i = 1; i < workers; ++i) pool.emplace_back(worker, std::ref(*work.m_runWorkspaces[i]));
+    } catch (...) {
+        // fewer threads than asked for: the ones started and this thread finish the run
+    }
+    worker(*work.m_runWorkspaces[0]);
+    for (std::thread& thread : pool) thread.join();
+    return stop ? kRunCancelled : kRunDone;
+}
+
+void FinishSpectrogram(CWorkMemory& work, int threadCount)
+{
+    if (!Prepared(work) || !work.m_stdDb || !work.m_recoveryDb) return;
+    FinishSpectrogram(work.m_stdPower.get(), work.m_stdDb.get(), work.m_recoveryPower.get(),
+                      work.m_recoveryDb.get(), work.m_sliceCount, work.Bins(), work.Kind(),
+                      threadCount > 0 ? threadCount : AllCores());
+}
+
+int SingleSpectrum(CWorkMemory& work, int start, double noise)
+{
+    if (!Prepared(work) || start < 0 || start > work.m_frameLength - work.m_fftSize) return 2;
+    if (!work.m_singleWorkspace) {
+        work.m_singleWorkspace.reset(new (std::nothrow) CSliceWorkspace);
+        if (!work.m_singleWorkspace) return 1;
+    }
+    return SingleSpectrum(*work.m_singleWorkspace, work.m_frameSamples.get() + start,
+                          work.m_fftSize, work.m_fine, noise, work.m_stdPower.get(),
+                          work.m_stdDbSingle.get(), work.m_recoveryPower.get(),
+                          work.m_recoveryDbSingle.get(), work.m_phase.get());
+}
+
+int AnalyseFrameAt(CWorkMemory& work, const double* sectionSamples, int sectionLength,
+                         int frameOffset, double noise)
+{
+    if (!Prepared(work) || sectionSamples == nullptr || frameOffset < 0 ||
+        static_cast<std::int64_t>(frameOffset) + work.m_frameLength > sectionLength)
+        return 2;
+    std::copy(sectionSamples + frameOffset, sectionSamples + frameOffset + work.m_frameLength,
+              work.m_frameSamples.get());
+    return SingleSpectrum(work, 0, noise);
+}

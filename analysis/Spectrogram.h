@@ -1,0 +1,51 @@
+// Computations on the work memory: the spectrogram run (all K columns, on a
+// pool of threads), its finishing step, and the single spectrum of a frame.
+// Free of any toolkit: the GUI calls ComputeSpectrogram from its worker
+// thread and turns progress and cancellation into its own events.
+#pragma once
+
+#include <functional>
+
+#include "analysis/CWorkMemory.h"
+
+inline constexpr int kRunDone = 0;
+inline constexpr int kRunNoMemory = 1;      // a workspace could not be allocated
+inline constexpr int kRunNotPrepared = 2;   // the work memory holds no frame
+inline constexpr int kRunCancelled = 3;
+
+// done: number of finished slices (1..K), strictly increasing.
+using RunProgress = std::function<void(int done)>;
+using RunCancelled = std::function<bool()>;
+
+// Computes the K spectrogram columns of the frame in work.m_frameSamples
+// into m_stdPower and m_recoveryPower (slice k starts at k*hop; column k at
+// offset k*H) with noise parameter noise.  Runs on threadCount threads (0:
+// one per core), the calling thread included, and returns when all have
+// joined.  After each finished slice progress is called and then cancelled
+// is polled; the two callbacks are never called concurrently, may be empty,
+// and may be called from any of the threads.  Once cancelled returns true no
+// further slice is started; the columns finished so far stay.  Returns
+// kRunDone, kRunCancelled, kRunNotPrepared or kRunNoMemory.
+int ComputeSpectrogram(CWorkMemory& work, double noise, const RunProgress& progress,
+                       const RunCancelled& cancelled, int threadCount = 0);
+
+// Finishing step of a completed run: both matrices to decibels on one scale
+// (m_stdDb, m_recoveryDb; the power matrices are rescaled in place), then
+// the recovery columns aligned to the standard ones.  Works on threadCount
+// threads (0: one per core); the result does not depend on their number.
+void FinishSpectrogram(CWorkMemory& work, int threadCount = 0);
+
+// Single spectrum of the F samples of m_frameSamples that start at start, in
+// the sense mode of the work memory: standard power in m_stdPower[0..H-1]
+// (rescaled), its phase in m_phase[0..H-1], recovery in
+// m_recoveryPower[0..H-1], decibels in m_stdDbSingle and m_recoveryDbSingle
+// (the latter is what the single-spectrum view shows).  0 done;
+// 2 not prepared or start outside 0..E-F; 1 scratch allocation failed.
+int SingleSpectrum(CWorkMemory& work, int start, double noise);
+
+// Copies the E samples of the section at frameOffset into m_frameSamples and
+// computes the single spectrum of the frame's first F samples.  0 done;
+// 2 not prepared, no section, or the frame does not lie inside the section;
+// 1 scratch allocation failed.
+int AnalyseFrameAt(CWorkMemory& work, const double* sectionSamples, int sectionLength,
+                         int frameOffset, double noise);
