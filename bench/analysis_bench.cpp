@@ -1,0 +1,177 @@
+// Spectrogram run of the program against the plain reference transcription,
+// side by side in one run, on a 10-s 44.1 kHz speech section (F 4096, hop
+// 512, K 853, noise 0.0005), in both sense modes: the program on one thread
+// and on all cores.  Before timing, both decibel matrices of the program are
+// compared with the reference's (bit-equal bins, bins within 1e-6 dB, the
+// largest difference).  At the end the ratios reference/program are printed.
+//
+// Run: bench/make_speech.sh; analysis_bench [--benchmark_...]; the speech
+// file is LARKSPAN_SPEECH_WAV or /tmp/larkspan_speech.wav.  Setting
+// LARKSPAN_BENCH_SKIP_EQUALITY skips the comparison (for profiling).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/CWorkMemory.h"
+#include "analysis/Spectrogram.h"
+#include "reference_analysis.h"
+#include "wave/CWavPara.h"
+
+namespace {
+
+constexpr int kFftSize = 4096;
+constexpr int kHop = 512;
+constexpr double kNoise = static_cast<double>(0.0005f);
+
+std::vector<double> g_section;
+int g_sliceCount = 0;
+
+bool LoadSpeech()
+{
+    const char* env = std::getenv("LARKSPAN_SPEECH_WAV");
+    const std::string path = env != nullptr ? env : "/tmp/larkspan_speech.wav";
+    CWavPara wave;
+    const int result = wave.ReadWave(path);
+    if (result != 0) {
+        std::fprintf(stderr, "cannot read %s (result %d); run bench/make_speech.sh first\n",
+                     path.c_str(), result);
+        return false;
+    }
+    wave.LoadSection();
+    g_section.assign(wave.m_sectionSamples.get(),
+                     wave.m_sectionSamples.get() + wave.m_sectionLength);
+    g_sliceCount = (wave.m_sectionLength - kFftSize - 1) / kHop;
+    std::printf("speech: %s, %d samples at %d Hz, K %d\n", path.c_str(), wave.m_sectionLength,
+                wave.m_sampleFreq, g_sliceCount);
+    return g_sliceCount >= 10;
+}
+
+struct Matrices {
+    std::vector<double> stdPower, recoveryPower, stdDb, recoveryDb;
+};
+
+Matrices RunReference(int fine)
+{
+    const std::size_t size = static_cast<std::size_t>(g_sliceCount) * (kFftSize / 2);
+    Matrices m{std::vector<double>(size), std::vector<double>(size), std::vector<double>(size),
+               std::vector<double>(size)};
+    reference::Spectrogram(g_section.data(), kFftSize, kHop, g_sliceCount, fine, kNoise,
+                           m.stdPower.data(), m.recoveryPower.data(), m.stdDb.data(),
+                           m.recoveryDb.data());
+    return m;
+}
+
+void RunProgram(CWorkMemory& work, int threads)
+{
+    std::copy(g_section.begin(), g_section.begin() + work.m_frameLength, work.m_frameSamples.get());
+    ComputeSpectrogram(work, kNoise, {}, {}, threads);
+    FinishSpectrogram(work, threads);
+}
+
+void Compare(const char* label, const std::vector<double>& expected, const double* actual)
+{
+    std::size_t equal = 0, close = 0;
+    double largest = 0.0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const double d = std::fabs(expected[i] - actual[i]);
+        if (std::memcmp(&expected[i], &actual[i], sizeof(double)) == 0) ++equal;
+        if (d <= 1e-6) ++close;
+        if (!(d <= largest)) largest = d;
+    }
+    const double n = static_cast<double>(expected.size());
+    std::printf("  %-22s bit-equal %.4f%%  within 1e-6 dB %.4f%%  largest difference %.3g dB\n",
+                label, 100.0 * equal / n, 100.0 * close / n, largest);
+}
+
+void CheckEquality()
+{
+    for (int fine = 0; fine <= 1; ++fine) {
+        const Matrices ref = RunReference(fine);
+        CWorkMemory work;
+        work.Prepare(kFftSize, static_cast<int>(g_section.size()), fine, kHop, g_sliceCount);
+        RunProgram(work, 0);
+        std::printf("equality with the reference, %s mode:\n", fine ? "fine" : "normal");
+        Compare("standard dB", ref.stdDb, work.m_stdDb.get());
+        Compare("recovery dB", ref.recoveryDb, work.m_recoveryDb.get());
+    }
+}
+
+void BM_Reference(benchmark::State& state)
+{
+    const int fine = static_cast<int>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(RunReference(fine));
+}
+
+void BM_Program(benchmark::State& state)
+{
+    const int fine = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    CWorkMemory work;
+    work.Prepare(kFftSize, static_cast<int>(g_section.size()), fine, kHop, g_sliceCount);
+    RunProgram(work, threads);  // workspaces and plans are made once, outside the timing
+    for (auto _ : state) {
+        RunProgram(work, threads);
+        benchmark::DoNotOptimize(work.m_recoveryDb.get());
+    }
+}
+
+// Collects the mean real time per iteration of every benchmark.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                times[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (!LoadSpeech()) return 1;
+    if (std::getenv("LARKSPAN_BENCH_SKIP_EQUALITY") == nullptr) CheckEquality();
+
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int fine = 0; fine <= 1; ++fine) {
+        const char* mode = fine ? "fine" : "normal";
+        benchmark::RegisterBenchmark((std::string("reference/") + mode).c_str(), BM_Reference)
+            ->Args({fine})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("program/") + mode + "/1thread").c_str(),
+                                     BM_Program)
+            ->Args({fine, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("program/") + mode + "/allcores").c_str(),
+                                     BM_Program)
+            ->Args({fine, cores})->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nratios (reference time / program time), %d cores:\n", cores);
+    for (const char* mode : {"normal", "fine"}) {
+        auto find = [&](const std::string& prefix) {
+            for (const auto& [name, time] : reporter.times)
+                if (name.rfind(prefix, 0) == 0) return time;
+            return 0.0;
+        };
+        const double ref = find(std::string("reference/") + mode);
+        const double one = find(std::string("program/") + mode + "/1thread");
+        const double all = find(std::string("program/") + mode + "/allcores");
+        if (ref > 0 && one > 0 && all > 0)
+            std::printf("  %-6s  1 thread %.1fx   all cores %.1fx\n", mode, ref / one, ref / all);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
