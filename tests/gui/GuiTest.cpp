@@ -78,6 +78,23 @@ void WriteTestWav(const std::string& path, int sampleFreq, int channels, int fra
             put16(static_cast<uint16_t>(static_cast<int16_t>(((i * 37 + c * 1000) % 20000) - 10000)));
 }
 
+void CutWav(const std::string& src, const std::string& dst, int frames)
+{
+    std::ifstream in(src, std::ios::binary);
+    std::vector<char> header(44);
+    in.read(header.data(), 44);
+    const int channels = static_cast<unsigned char>(header[22]);
+    std::vector<char> data(static_cast<std::size_t>(frames) * channels * 2);
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<std::size_t>(in.gcount()));
+    auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>((v >> (8 * i)) & 0xff); };
+    put32(4, static_cast<uint32_t>(36 + data.size()));
+    put32(40, static_cast<uint32_t>(data.size()));
+    std::ofstream out(dst, std::ios::binary);
+    out.write(header.data(), 44);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
 void SendCommand(MyFrame& frame, int id, wxEventType type)
 {
     wxCommandEvent event(type, id);

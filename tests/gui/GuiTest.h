@@ -52,6 +52,10 @@ std::string MakeTempDir();
 // A mono or stereo 16-bit file with a simple deterministic pattern.
 void WriteTestWav(const std::string& path, int sampleFreq, int channels, int frames);
 
+// Copies the first `frames` sample positions of a canonical WAV file into a
+// new file with the header sizes adjusted.
+void CutWav(const std::string& src, const std::string& dst, int frames);
+
 // Sends a command event with the given id to the frame, as a menu item or
 // button would.
 void SendCommand(MyFrame& frame, int id, wxEventType type = wxEVT_MENU);

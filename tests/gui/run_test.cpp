@@ -1,0 +1,117 @@
+// The time-frequency run on the real window: completion, cancel and the
+// computation lock.
+#include <atomic>
+#include <thread>
+
+#include <wx/button.h>
+
+#include "GuiTest.h"
+#include "analysis/CWorkMemory.h"
+#include "app/IdList.h"
+#include "app/MyApp.h"
+#include "canvas/myCanvasPanel.h"
+#include "wave/CWavPara.h"
+
+using namespace guitest;
+
+namespace {
+
+// True when another thread can take the computation lock (the GUI thread
+// would always get it: the lock is recursive).
+bool ComputationLockIsFree()
+{
+    std::atomic<bool> free{false};
+    std::thread probe([&] {
+        if (TheApp().m_computationLock.TryEnter()) {
+            free = true;
+            TheApp().m_computationLock.Leave();
+        }
+    });
+    probe.join();
+    return free;
+}
+
+class ComputationRun : public FrameFixture {
+protected:
+    void LoadSpeech(int seconds)
+    {
+        // The bundled recording, cut short to keep the run brief.
+        const int length = 44100 * seconds;
+        const std::string wav = MakeTempDir() + "/speech.wav";
+        CutWav(SourceDir() + "/samples/talk.wav", wav, length);
+        StartWith(wxString::FromUTF8(wav));
+        ASSERT_EQ(frame->m_wavePara->m_totalLength, length);
+        ASSERT_EQ(frame->m_workPara->m_sliceCount, (length - 4096 - 1) / 512);
+    }
+    bool Finished(const char* line) { return HasLogLine(*frame, line); }
+    void TearDown() override
+    {
+        // Never leave a worker running against a destroyed window.
+        WaitFor([&] { return ComputationLockIsFree(); });
+        FrameFixture::TearDown();
+    }
+};
+
+TEST_F(ComputationRun, endsWithTheRecoveryPictureAndFreesTheLock)
+{
+    LoadSpeech(3);
+    SendCommand(*frame, ID_COMPUTE);
+    EXPECT_FALSE(ComputationLockIsFree());
+    ASSERT_TRUE(WaitFor([&] { return Finished("時間-周波数表示処理を終了しました。"); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(HasLogLine(*frame, "時間-周波数表示処理を開始しました。"));
+    EXPECT_TRUE(ComputationLockIsFree());
+    EXPECT_EQ(frame->m_dlgProgress, nullptr);
+    EXPECT_EQ(frame->m_canvasPanel->m_displayMode, 2);
+    EXPECT_EQ(frame->m_canvasPanel->m_resultKind, 2);
+    EXPECT_EQ(frame->m_canvasPanel->m_matrix, frame->m_workPara->m_recoveryDb.get());
+
+    // The standard result is shown from the same run without recomputing.
+    frame->ShowStandardResult();
+    EXPECT_EQ(frame->m_canvasPanel->m_resultKind, 1);
+    EXPECT_EQ(frame->m_canvasPanel->m_matrix, frame->m_workPara->m_stdDb.get());
+}
+
+TEST_F(ComputationRun, cancelKeepsThePreviousPictureAndFreesTheLock)
+{
+    LoadSpeech(10);
+    const wxImage before = frame->m_canvasPanel->GetPictureImage();
+    SendCommand(*frame, ID_COMPUTE);
+    ASSERT_TRUE(WaitFor([&] { return frame->m_dlgProgress != nullptr; }));
+    wxWindow* cancel = frame->m_dlgProgress->FindWindow(wxID_CANCEL);
+    ASSERT_NE(cancel, nullptr);
+    wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
+    press.SetEventObject(cancel);
+    cancel->GetEventHandler()->ProcessEvent(press);
+    ASSERT_TRUE(WaitFor([&] { return Finished("時間-周波数表示処理を中断しました。"); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(HasLogLine(*frame, "時間-周波数表示処理を終了しました。"));
+    EXPECT_TRUE(ComputationLockIsFree());
+    EXPECT_EQ(frame->m_canvasPanel->m_displayMode, 1);
+    const wxImage after = frame->m_canvasPanel->GetPictureImage();
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    EXPECT_EQ(0, memcmp(before.GetData(), after.GetData(), before.GetWidth() * before.GetHeight() * 3));
+}
+
+TEST_F(ComputationRun, busyWindowStartsNoRun)
+{
+    LoadSpeech(3);
+    frame->m_busy = true;
+    SendCommand(*frame, ID_COMPUTE);
+    frame->ComputeMemoView(0);
+    frame->m_busy = false;
+    EXPECT_FALSE(HasLogLine(*frame, "時間-周波数表示処理を開始しました。"));
+    EXPECT_TRUE(ComputationLockIsFree());
+}
+
+TEST_F(ComputationRun, tooShortSectionIsRefused)
+{
+    // F + 10 hops: only 9 slices fit in the section.
+    const std::string wav = MakeTempDir() + "/short.wav";
+    CutWav(SourceDir() + "/samples/talk.wav", wav, 4096 + 10 * 512);
+    StartWith(wxString::FromUTF8(wav));
+    const int before = frame->m_workPara->m_sliceCount;
+    frame->PrepareSection();
+    EXPECT_EQ(LogLines(*frame).back(), "data length not enough.");
+    EXPECT_EQ(frame->m_workPara->m_sliceCount, before);
+}
+
+}  // namespace
