@@ -9,6 +9,10 @@
 #include <limits>
 #include <new>
 #include <sys/types.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -62,45 +66,108 @@ void ToNativeOrder(int16_t* values, size_t count)
     }
 }
 
-// Largest and smallest value per lane over `count` values; value i belongs
+// Largest and smallest value per lane over a run of values; value i belongs
 // to lane i % kLanes.  kLanes is even, so for interleaved stereo the even
-// lanes hold channel 1 and the odd lanes channel 2.  The inner loop has no
-// branches and vectorises.
+// lanes hold channel 1 and the odd lanes channel 2.  The accumulators are
+// vectors of 8 lanes (GCC/Clang vector extension): the loop becomes packed
+// 16-bit max/min instructions without branches.
 constexpr int kLanes = 32;
+typedef int16_t I16x8 __attribute__((vector_size(16)));
+constexpr int kVectors = kLanes / 8;
+
 struct LaneExtremes {
-    int16_t max[kLanes];
-    int16_t min[kLanes];
+    I16x8 max[kVectors];
+    I16x8 min[kVectors];
     LaneExtremes()
     {
-        std::fill(std::begin(max), std::end(max), std::numeric_limits<int16_t>::min());
-        std::fill(std::begin(min), std::end(min), std::numeric_limits<int16_t>::max());
+        for (int a = 0; a < kVectors; ++a) {
+            max[a] = I16x8{} + std::numeric_limits<int16_t>::min();
+            min[a] = I16x8{} + std::numeric_limits<int16_t>::max();
+        }
     }
     void Update(const int16_t* v, size_t count)
     {
+        I16x8 hi[kVectors], lo[kVectors];
+        for (int a = 0; a < kVectors; ++a) {
+            hi[a] = max[a];
+            lo[a] = min[a];
+        }
         size_t i = 0;
         for (; i + kLanes <= count; i += kLanes)
-            for (int k = 0; k < kLanes; ++k) {
-                max[k] = std::max(max[k], v[i + k]);
-                min[k] = std::min(min[k], v[i + k]);
+            for (int a = 0; a < kVectors; ++a) {
+                I16x8 x;
+                std::memcpy(&x, v + i + 8 * a, sizeof x);
+                hi[a] = hi[a] > x ? hi[a] : x;
+                lo[a] = lo[a] < x ? lo[a] : x;
             }
-        for (int k = 0; i < count; ++i, ++k) {
-            max[k] = std::max(max[k], v[i]);
-            min[k] = std::min(min[k], v[i]);
+        if (i < count) {  // the last values, lane by lane
+            int16_t h[kLanes], l[kLanes];
+            std::memcpy(h, hi, sizeof h);
+            std::memcpy(l, lo, sizeof l);
+            for (int k = 0; i < count; ++i, ++k) {
+                h[k] = std::max(h[k], v[i]);
+                l[k] = std::min(l[k], v[i]);
+            }
+            std::memcpy(hi, h, sizeof h);
+            std::memcpy(lo, l, sizeof l);
+        }
+        for (int a = 0; a < kVectors; ++a) {
+            max[a] = hi[a];
+            min[a] = lo[a];
         }
     }
     // Extremes of channel `c` (0-based) of a file with `channels` channels.
-    void Channel(int c, int channels, int16_t& hi, int16_t& lo) const
+    void Channel(int c, int channels, int16_t& high, int16_t& low) const
     {
-        hi = std::numeric_limits<int16_t>::min();
-        lo = std::numeric_limits<int16_t>::max();
+        int16_t h[kLanes], l[kLanes];
+        std::memcpy(h, max, sizeof h);
+        std::memcpy(l, min, sizeof l);
+        high = std::numeric_limits<int16_t>::min();
+        low = std::numeric_limits<int16_t>::max();
         for (int k = c; k < kLanes; k += channels) {
-            hi = std::max(hi, max[k]);
-            lo = std::min(lo, min[k]);
+            high = std::max(high, h[k]);
+            low = std::min(low, l[k]);
         }
     }
 };
 
+// Prepares a large array that is about to be filled: asks the kernel to back
+// its 2 MiB-aligned interior with huge pages and to map all its pages in one
+// call.  Fresh memory otherwise costs one page fault per 4 KiB page, which on
+// a virtual machine takes longer than reading the file.  Both are hints that
+// change no contents (ignored where unsupported).
+void PrepareForFilling(const void* p, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kMinimum = size_t{1} << 20;
+    if (bytes < kMinimum)
+        return;
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (start + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = start & ~(page - 1);
+    const uintptr_t last = (start + bytes + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 }  // namespace
+
+// State of the one pass of ReadWave: overview entries stored so far and the
+// per-lane extremes.
+struct CWavPara::PassState {
+    int32_t overviewCount = 0;
+    LaneExtremes extremes;
+};
 
 CWavPara::CWavPara() = default;
 
@@ -183,10 +250,13 @@ int CWavPara::ReadWave(const std::string& path)
     // at most the whole file; m_cacheLength keeps driving the block arithmetic.
     const int32_t blockPositions = std::min(m_cacheLength, total);
 
-    // Step 10.
+    // Step 10.  The block is read in chunks of kReadChunk positions through
+    // m_readBuffer (a buffer that stays in the processor cache), so a read
+    // costs about one pass over the file's bytes.
+    const int32_t bufferPositions = std::min(kReadChunk, total);
     try {
-        m_readBuffer = std::make_unique_for_overwrite<int16_t[]>(static_cast<size_t>(blockPositions) * channels);
-        m_readBufferSize = blockPositions * channels * 2;
+        m_readBuffer = std::make_unique_for_overwrite<int16_t[]>(static_cast<size_t>(bufferPositions) * channels);
+        m_readBufferSize = bufferPositions * channels * 2;
     } catch (const std::bad_alloc&) {
         return 2;
     }
@@ -208,40 +278,31 @@ int CWavPara::ReadWave(const std::string& path)
         ReleaseData();
         return 1;
     }
+    // Only the arrays that this read fills (not channel 2 of a mono file, nor
+    // the 16-bit section filled on request).
+    PrepareForFilling(m_sectionSamples.get(), sizeof(double) * sectionLength);
+    for (int c = 0; c < channels; ++c) {
+        PrepareForFilling(m_cache[c].get(), sizeof(int16_t) * blockPositions);
+        PrepareForFilling(m_overview[c].get(), sizeof(int16_t) * overviewLength);
+    }
     m_totalLength = total;
     m_sectionLength = sectionLength;
     m_overviewStep = step;
     m_overviewLength = overviewLength;
     m_cacheStart = 0;
 
-    // Step 13: one pass over the file in cache blocks.
-    LaneExtremes extremes;
-    int32_t nextOverview = 0;  // overview entries stored so far
-    for (int64_t first = 0; first < total; first += m_cacheLength) {
-        const int32_t count = static_cast<int32_t>(std::min<int64_t>(m_cacheLength, total - first));
-        ReadBlock(first, count);
-        const int16_t* buf = m_readBuffer.get();
-        if (first == 0)
-            FillCacheFromBuffer(count);
-        // Overview: positions that are multiples of the step, in this block.
-        const int64_t end = first + count;
-        for (int64_t j = static_cast<int64_t>(nextOverview) * step; nextOverview < overviewLength && j < end;
-             j += step, ++nextOverview) {
-            const int16_t* p = buf + (j - first) * channels;
-            m_overview[0][nextOverview] = p[0];
-            if (channels == 2)
-                m_overview[1][nextOverview] = p[1];
-        }
-        extremes.Update(buf, static_cast<size_t>(count) * channels);
-    }
+    // Step 13: one pass over the file; the first block goes into the cache,
+    // every chunk updates the overview and the peaks.
+    PassState pass;
+    ReadPositions(0, total, &pass);
     if (total > 0) {
         if (channels == 2) {
-            extremes.Channel(0, 2, m_peak[2], m_peak[3]);
-            extremes.Channel(1, 2, m_peak[4], m_peak[5]);
+            pass.extremes.Channel(0, 2, m_peak[2], m_peak[3]);
+            pass.extremes.Channel(1, 2, m_peak[4], m_peak[5]);
             m_peak[0] = m_peak[2];
             m_peak[1] = m_peak[3];
         } else {
-            extremes.Channel(0, 1, m_peak[0], m_peak[1]);
+            pass.extremes.Channel(0, 1, m_peak[0], m_peak[1]);
         }
     }
 
@@ -257,30 +318,51 @@ int CWavPara::ReadWave(const std::string& path)
     return 0;
 }
 
-void CWavPara::ReadBlock(int64_t first, int32_t count)
+void CWavPara::ReadPositions(int64_t first, int64_t count, PassState* pass)
 {
-    const size_t values = static_cast<size_t>(count) * m_channelCount;
-    size_t got = 0;
-    const off_t offset = static_cast<off_t>(kHeaderSize) + static_cast<off_t>(2) * m_channelCount * first;
-    if (m_file && fseeko(m_file.get(), offset, SEEK_SET) == 0)
-        got = std::fread(m_readBuffer.get(), sizeof(int16_t), values, m_file.get());
-    if (got < values)
-        std::fill(m_readBuffer.get() + got, m_readBuffer.get() + values, int16_t{0});
-    ToNativeOrder(m_readBuffer.get(), got);
-}
+    const int channels = m_channelCount;
+    const int64_t cacheEnd = static_cast<int64_t>(m_cacheStart) + std::min(m_cacheLength, m_totalLength);
+    std::FILE* f = m_file.get();
+    bool positioned = f && fseeko(f, static_cast<off_t>(kHeaderSize) + static_cast<off_t>(2) * channels * first,
+                                  SEEK_SET) == 0;
+    for (int64_t j = first; j < first + count;) {
+        // A chunk never straddles the end of the cached block.
+        int64_t n = std::min<int64_t>(kReadChunk, first + count - j);
+        const bool inCache = j >= m_cacheStart && j < cacheEnd;
+        if (inCache)
+            n = std::min(n, cacheEnd - j);
+        const size_t values = static_cast<size_t>(n) * channels;
 
-void CWavPara::FillCacheFromBuffer(int32_t count)
-{
-    const int16_t* buf = m_readBuffer.get();
-    int16_t* c0 = m_cache[0].get();
-    if (m_channelCount == 1) {
-        std::memcpy(c0, buf, static_cast<size_t>(count) * sizeof(int16_t));
-        return;
-    }
-    int16_t* c1 = m_cache[1].get();
-    for (int32_t i = 0; i < count; ++i) {
-        c0[i] = buf[2 * i];
-        c1[i] = buf[2 * i + 1];
+        // Mono samples of the cached block are read straight into the cache.
+        int16_t* dst = inCache && channels == 1 ? m_cache[0].get() + (j - m_cacheStart) : m_readBuffer.get();
+        const size_t got = positioned ? std::fread(dst, sizeof(int16_t), values, f) : 0;
+        if (got < values) {  // the file shrank or failed: the rest reads as 0
+            std::fill(dst + got, dst + values, int16_t{0});
+            positioned = false;
+        }
+        ToNativeOrder(dst, got);
+
+        if (inCache && channels == 2) {
+            int16_t* c0 = m_cache[0].get() + (j - m_cacheStart);
+            int16_t* c1 = m_cache[1].get() + (j - m_cacheStart);
+            for (int64_t i = 0; i < n; ++i) {
+                c0[i] = dst[2 * i];
+                c1[i] = dst[2 * i + 1];
+            }
+        }
+        if (pass) {
+            // Overview: the positions in this chunk that are multiples of the step.
+            const int64_t step = m_overviewStep;
+            for (int64_t o = static_cast<int64_t>(pass->overviewCount) * step;
+                 pass->overviewCount < m_overviewLength && o < j + n; o += step, ++pass->overviewCount) {
+                const int16_t* p = dst + (o - j) * channels;
+                m_overview[0][pass->overviewCount] = p[0];
+                if (channels == 2)
+                    m_overview[1][pass->overviewCount] = p[1];
+            }
+            pass->extremes.Update(dst, values);
+        }
+        j += n;
     }
 }
 
@@ -298,8 +380,7 @@ void CWavPara::EnsureSectionCached()
     if (start > m_totalLength - m_cacheLength)
         start = m_totalLength - m_cacheLength;
     m_cacheStart = start;
-    ReadBlock(start, m_cacheLength);
-    FillCacheFromBuffer(m_cacheLength);
+    ReadPositions(start, m_cacheLength, nullptr);
 }
 
 namespace {

@@ -24,6 +24,11 @@ public:
 
     // 0 success; 1 out of memory; 2 missing file or not the canonical 44-byte
     // layout; 4 channel count not 1 or 2; 5 bits per sample not 16.
+    // m_totalLength is the number of whole positions present after the
+    // header (a data size promising more than the file holds is cut to the
+    // file).  Any failure leaves m_totalLength 0 and no sample arrays.
+    // Arrays hold min(m_cacheLength, m_totalLength) cache entries; channel 2
+    // arrays of a mono file are allocated but never filled (no pages touched).
     int ReadWave(const std::string& path);
     // Fill m_sectionSamples (or m_sectionSamples16) for m_sectionStart,
     // moving the cache block first when the section is not inside it.
@@ -37,7 +42,9 @@ public:
     std::unique_ptr<double[]> m_sectionSamples;      // m_sectionLength entries, channel 1
     std::unique_ptr<int16_t[]> m_sectionSamples16;   // m_sectionLength entries
     std::unique_ptr<std::FILE, FileCloser> m_file;
-    std::unique_ptr<int16_t[]> m_readBuffer;         // one interleaved cache block
+    // Interleaved raw data of one read chunk (kReadChunk positions, fewer for
+    // a shorter file): a cache block is read through it chunk by chunk.
+    std::unique_ptr<int16_t[]> m_readBuffer;
     int32_t m_readBufferSize = 0;                    // bytes
     std::array<std::unique_ptr<int16_t[]>, 2> m_cache;     // channel 1, channel 2
     std::array<std::unique_ptr<int16_t[]>, 2> m_overview;  // channel 1, channel 2
@@ -66,15 +73,19 @@ public:
     double m_dBHigh = 0.0;
 
 private:
+    // Positions per read through m_readBuffer: small enough to stay in the
+    // processor cache while it is scanned.
+    static constexpr int32_t kReadChunk = 65536;
+    struct PassState;
+
     // Frees every sample array and zeroes the lengths derived from a file.
     void ReleaseData();
-    // Reads `count` positions (all channels) starting at file position
-    // `first` into m_readBuffer in native byte order; positions the file
-    // does not deliver read as 0.
-    void ReadBlock(int64_t first, int32_t count);
-    // De-interleaves the first `count` positions of m_readBuffer into the
-    // cache arrays (channel 2 only for stereo).
-    void FillCacheFromBuffer(int32_t count);
+    // Reads positions [first, first + count) in chunks.  Positions inside the
+    // cached block [m_cacheStart, m_cacheStart + m_cacheLength) are stored in
+    // the cache arrays (channel 2 only for stereo); with a pass, every chunk
+    // also updates the overview and the peaks.  Positions the file does not
+    // deliver read as 0.
+    void ReadPositions(int64_t first, int64_t count, PassState* pass);
     // Moves the cache block when the section is not wholly inside it.
     void EnsureSectionCached();
 };

@@ -504,6 +504,59 @@ TEST_P(ADisplayRange, storesTheCorrectedValues)
 INSTANTIATE_TEST_SUITE_P(Rows, ADisplayRange, ::testing::ValuesIn(kRangeRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ------------------------------------------------------------ cache moves
+
+// A small cache length (a public member that drives the block arithmetic)
+// shows the moves on small files, for both channel counts; 100003 is not a
+// multiple of the read chunk, so chunks meet the block's end.
+TEST_F(AWavFile, smallCacheMovesTheBlockForMonoAndStereo)
+{
+    for (uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        SCOPED_TRACE(channels);
+        constexpr int64_t kPositions = 350000;
+        std::vector<uint8_t> data = InterleavedData(kPositions, channels);
+        // A channel-1 extreme at the very end, beyond the first block.
+        data[data.size() - 2 * channels] = 0xFF;
+        data[data.size() - 2 * channels + 1] = 0x7F;
+        auto expected = [](int64_t j, int c) -> int16_t {
+            return j == kPositions - 1 && c == 0 ? int16_t{32767} : Pattern(j, c);
+        };
+        const fs::path p = Path("m" + std::to_string(channels) + ".wav");
+        WriteBytes(p, Concat(GoldenHeader(static_cast<uint32_t>(data.size()), channels), data));
+
+        CWavPara w(20000);
+        w.m_cacheLength = 100003;
+        ASSERT_EQ(w.ReadWave(p.string()), 0);
+        EXPECT_EQ(w.m_totalLength, kPositions);
+        EXPECT_EQ(w.m_peak[0], 32767);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_EQ(w.m_cache[c][100002], Pattern(100002, c));
+
+        struct Move {
+            int32_t sectionStart;
+            int32_t expectCacheStart;
+        };
+        const Move moves[] = {
+            {80000, 0},                       // inside the first block: no move
+            {90000, 90000 - 50001},           // leaves the block: centred
+            {200000, 200000 - 50001},
+            {330000, 350000 - 100003},        // near the end: clamped
+            {10000, 0},                       // near the start: raised to 0
+        };
+        for (const Move& m : moves) {
+            SCOPED_TRACE(m.sectionStart);
+            w.m_sectionStart = m.sectionStart;
+            w.LoadSection();
+            EXPECT_EQ(w.m_cacheStart, m.expectCacheStart);
+            for (int32_t i = 0; i < w.m_sectionLength; ++i)
+                ASSERT_EQ(w.m_sectionSamples[i], static_cast<double>(expected(m.sectionStart + i, 0))) << i;
+            for (int32_t i = 0; i < w.m_cacheLength; ++i)
+                for (int c = 0; c < channels; ++c)
+                    ASSERT_EQ(w.m_cache[c][i], expected(w.m_cacheStart + i, c)) << i;
+        }
+    }
+}
+
 // ------------------------------------------------------------ long file
 
 // Sample at position j of the long file: cheap to write and to check.
@@ -539,7 +592,7 @@ TEST_F(AWavFile, twentyMinuteFileMovesTheCacheBlock)
     EXPECT_EQ(w.m_overviewStep, 41);
     EXPECT_EQ(w.m_overviewLength, 1290731);
     EXPECT_EQ(w.m_cacheStart, 0);
-    EXPECT_EQ(w.m_readBufferSize, 13230000 * 2);
+    EXPECT_EQ(w.m_readBufferSize, 65536 * 2);  // one read chunk, not a whole block
     EXPECT_EQ(w.m_cache[0][13230000 - 1], LongPattern(13230000 - 1));
     for (int32_t i = 0; i < w.m_overviewLength; i += 9973)
         ASSERT_EQ(w.m_overview[0][i], LongPattern(static_cast<int64_t>(i) * 41)) << i;
