@@ -4,11 +4,13 @@
 // owned: they belong to the wave data or the work memory.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <memory>
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 
 #include "canvas/DragShape.h"
@@ -69,6 +71,14 @@ public:
     // The picture as an image, for tests and screenshots.
     wxImage GetPictureImage() const;
 
+    // --- popup menus ---
+    // The popup a right click at pt opens in the canvas's present state
+    // (null when the click opens none).  Builds the menu only: the right-click
+    // handler stores the click position and shows the menu.
+    std::unique_ptr<wxMenu> BuildPopupMenu(const wxPoint& pt);
+    // Carries out popup command id (0..27); other ids are ignored.
+    void RunPopupCommand(int id);
+
     // --- drawing members ---
     int m_pictureWidth = 0;
     int m_pictureHeight = 0;
@@ -127,8 +137,41 @@ public:
     int m_memoRole = 0;
     bool m_mouseEnabled = false;
 
+protected:
+    // Shows the popup at pt and returns the chosen command id, or wxID_NONE
+    // when the menu was dismissed.
+    virtual int ChoosePopupCommand(wxMenu& menu, const wxPoint& pt);
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnMouse(wxMouseEvent& event);
     void OnPopupCommand(wxCommandEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+
+    // rendering into the picture (x0 = y0 = 2, plot area W - 4 by H - 4)
+    void DrawWaveformPicture();
+    void DrawOverviewPicture();
+    void DrawSingleSpectrumPicture();
+    void DrawAxesPicture();
+    void DrawSpectrogramPicture();
+    void DrawPitchOverlay();
+    // Drops the saved pixels of band and mark without writing them back: the
+    // picture they were taken from has been replaced.
+    void DropSavedPixels();
+    // Re-draws the band saved before a re-render, scaled to the new width.
+    void RestoreBandAfterResize(int start, int width, int canvasWidth, bool existed);
+    // Writes the saved band columns back into img (grey from the red value).
+    void RestoreBandPixels(wxImage& img) const;
+    void RestoreMarkPixels(wxImage& img) const;
+
+    // mouse
+    bool RefuseChangedSize();
+    void HandlePlayRangeMouse(wxMouseEvent& event);
+    void HandleShapeDragMouse(wxMouseEvent& event);
+    void BeginShapeDrag(const wxPoint& pt);
+    void TrackShapeDrag(const wxPoint& pt);
+    void EndShapeDrag(const wxPoint& pt);
+    void CancelShapeDrag();
+    void OpenPopup(const wxPoint& pt);
+    bool OwnsShape(const DragShape* shape) const;
 };
