@@ -1,0 +1,379 @@
+#include "analysis/cli/CliCommands.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "analysis/CWorkMemory.h"
+#include "analysis/Spectrogram.h"
+#include "wave/CWavPara.h"
+
+namespace {
+
+constexpr int kDefaultHop = 512;
+constexpr float kDefaultNoise = 0.0005f;
+
+struct UsageError {
+    std::string message;
+};
+
+// Parsed command line: the command, the WAV path and the options given.
+struct Command {
+    std::string name;
+    std::string wavPath;
+    std::string outDir;
+    bool fine = false;
+    std::optional<int> fftSize, hop, repeat, sectionStart, offset;
+    std::optional<double> noise;
+};
+
+std::optional<int> ParseInt(const std::string& text)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseReal(const std::string& text)
+{
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+Command ParseCommand(const std::vector<std::string>& args)
+{
+    Command command;
+    command.name = args.at(0);
+    // options each command accepts; true when the option takes a value
+    static const std::map<std::string, std::map<std::string, bool>> accepted = {
+        {"info", {}},
+        {"spectrogram",
+         {{"--out", true}, {"--fine", false}, {"--fft", true}, {"--hop", true},
+          {"--repeat", true}, {"--section-start", true}, {"--offset", true}, {"--noise", true}}},
+        {"single",
+         {{"--out", true}, {"--fine", false}, {"--fft", true}, {"--section-start", true},
+          {"--offset", true}, {"--noise", true}}},
+    };
+    const auto options = accepted.find(command.name);
+    if (options == accepted.end()) throw UsageError{"unknown command '" + command.name + "'"};
+
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) != 0) {
+            if (!command.wavPath.empty()) throw UsageError{"more than one file: '" + arg + "'"};
+            command.wavPath = arg;
+            continue;
+        }
+        const auto option = options->second.find(arg);
+        if (option == options->second.end())
+            throw UsageError{"unknown option '" + arg + "' for " + command.name};
+        if (!option->second) {
+            command.fine = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
+        const std::string& value = args[++i];
+        if (arg == "--out") {
+            command.outDir = value;
+            continue;
+        }
+        if (arg == "--noise") {
+            command.noise = ParseReal(value);
+            if (!command.noise) throw UsageError{"--noise needs a number, not '" + value + "'"};
+            continue;
+        }
+        const std::optional<int> number = ParseInt(value);
+        if (!number) throw UsageError{arg + " needs a whole number, not '" + value + "'"};
+        if (arg == "--fft") command.fftSize = number;
+        if (arg == "--hop") command.hop = number;
+        if (arg == "--repeat") command.repeat = number;
+        if (arg == "--section-start") command.sectionStart = number;
+        if (arg == "--offset") command.offset = number;
+    }
+    if (command.wavPath.empty()) throw UsageError{command.name + " needs a WAV file"};
+    if (command.name != "info" && command.outDir.empty())
+        throw UsageError{command.name + " needs --out DIR"};
+    if (command.fftSize) {
+        const int f = *command.fftSize;
+        if (f < 256 || f > 32768 || (f & (f - 1)) != 0)
+            throw UsageError{"--fft must be 256, 512, 1024, 2048, 4096, 8192, 16384 or 32768"};
+    }
+    if (command.hop && *command.hop < 1) throw UsageError{"--hop must be at least 1"};
+    if (command.repeat && *command.repeat < 1) throw UsageError{"--repeat must be at least 1"};
+    if (command.offset && *command.offset < 0) throw UsageError{"--offset must not be negative"};
+    if (command.sectionStart && *command.sectionStart < 0)
+        throw UsageError{"--section-start must not be negative"};
+    return command;
+}
+
+const char* ReadFailure(int result)
+{
+    switch (result) {
+    case 1: return "out of memory";
+    case 4: return "the channel count is not 1 or 2";
+    case 5: return "the bits per sample are not 16";
+    default: return "missing, or not a 16-bit PCM WAV file with the canonical 44-byte header";
+    }
+}
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+struct Failure {
+    std::string message;
+};
+
+// Reads the WAV file and loads the section that starts at sectionStart.
+void LoadWave(CWavPara& wave, const Command& command)
+{
+    const int result = wave.ReadWave(command.wavPath);
+    if (result != 0)
+        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(result) + " (result " +
+                      std::to_string(result) + ")"};
+    const int start = command.sectionStart.value_or(0);
+    const int last = wave.m_totalLength - wave.m_sectionLength;
+    if (start > last)
+        throw Failure{"--section-start must lie between 0 and " + std::to_string(last) +
+                      " for this file"};
+    wave.m_sectionStart = start;
+    wave.m_noiseParameter = command.noise ? static_cast<float>(*command.noise) : kDefaultNoise;
+    wave.LoadSection();
+}
+
+void WriteDoubles(const std::filesystem::path& path, const double* values, std::size_t count)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    for (std::size_t i = 0; i < count && file; ++i) {
+        std::uint64_t bits = std::bit_cast<std::uint64_t>(values[i]);
+        unsigned char bytes[8];
+        for (int b = 0; b < 8; ++b) bytes[b] = static_cast<unsigned char>(bits >> (8 * b));
+        file.write(reinterpret_cast<const char*>(bytes), 8);
+    }
+    file.close();
+    if (!file) throw Failure{"cannot write " + path.string()};
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) throw Failure{"cannot write " + path.string()};
+}
+
+std::filesystem::path MakeOutDir(const std::string& dir)
+{
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error || !std::filesystem::is_directory(dir))
+        throw Failure{"cannot create the output folder " + dir};
+    return dir;
+}
+
+int Info(const Command& command, std::ostream& out)
+{
+    CWavPara wave;
+    const int result = wave.ReadWave(command.wavPath);
+    if (result != 0) {
+        out << "{\"result\": " << result << "}\n";
+        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(result) + " (result " +
+                      std::to_string(result) + ")"};
+    }
+    out << "{\n"
+        << "  \"result\": " << result << ",\n"
+        << "  \"sampleRate\": " << wave.m_sampleFreq << ",\n"
+        << "  \"bitsPerSample\": " << wave.m_quantBit << ",\n"
+        << "  \"channels\": " << wave.m_channelCount << ",\n"
+        << "  \"totalLength\": " << wave.m_totalLength << ",\n"
+        << "  \"sectionLength\": " << wave.m_sectionLength << ",\n"
+        << "  \"overviewStep\": " << wave.m_overviewStep << ",\n"
+        << "  \"overviewLength\": " << wave.m_overviewLength << ",\n"
+        << "  \"peaks\": [";
+    for (std::size_t i = 0; i < wave.m_peak.size(); ++i) out << (i ? ", " : "") << wave.m_peak[i];
+    out << "]\n}\n";
+    return kCliOk;
+}
+
+int DefaultFftSize(const CWavPara& wave)
+{
+    return wave.m_sampleFreq < 22050 ? 2048 : 4096;
+}
+
+int Spectrogram(const Command& command)
+{
+    CWavPara wave;
+    LoadWave(wave, command);
+    const int fftSize = command.fftSize.value_or(DefaultFftSize(wave));
+    const int hop = command.hop.value_or(kDefaultHop);
+    const int offset = command.offset.value_or(0);
+    const int sectionLength = wave.m_sectionLength;
+    if (offset > sectionLength) throw Failure{"--offset lies beyond the section"};
+    const int available = sectionLength - offset;
+
+    int sliceCount = 0;
+    if (command.repeat) {
+        sliceCount = *command.repeat;
+        if (CWorkMemory::FitSliceCount(fftSize, available, hop, sliceCount) != 0)
+            throw Failure{"data length not enough: fewer than 10 slices fit after the offset"};
+    } else {
+        sliceCount = (available - fftSize - 1) / hop;
+        if (sliceCount < 1) throw Failure{"data length not enough: not one slice step fits"};
+    }
+
+    CWorkMemory work;
+    const int fine = command.fine ? 1 : 0;
+    const int prepared = work.Prepare(fftSize, sectionLength, fine, hop, sliceCount);
+    if (prepared != 0)
+        throw Failure{prepared == 1 ? "failed allocation memory." : "data length not enough."};
+    const double noise = wave.m_noiseParameter;
+    if (AnalyseFrameAt(work, wave.m_sectionSamples.get(), sectionLength, offset, noise) != 0 ||
+        ComputeSpectrogram(work, noise, {}, {}) != kRunDone)
+        throw Failure{"the analysis could not be computed (out of memory)"};
+    FinishSpectrogram(work);
+
+    const std::filesystem::path dir = MakeOutDir(command.outDir);
+    const std::size_t count = static_cast<std::size_t>(sliceCount) * work.Bins();
+    WriteDoubles(dir / "std_db.f64", work.m_stdDb.get(), count);
+    WriteDoubles(dir / "rec_db.f64", work.m_recoveryDb.get(), count);
+    std::ostringstream meta;
+    meta << "{\n"
+         << "  \"K\": " << sliceCount << ",\n"
+         << "  \"H\": " << work.Bins() << ",\n"
+         << "  \"F\": " << fftSize << ",\n"
+         << "  \"hop\": " << hop << ",\n"
+         << "  \"fs\": " << wave.m_sampleFreq << ",\n"
+         << "  \"sectionStart\": " << wave.m_sectionStart << ",\n"
+         << "  \"frameOffset\": " << offset << ",\n"
+         << "  \"frameLength\": " << work.m_frameLength << ",\n"
+         << "  \"fine\": " << (fine ? "true" : "false") << ",\n"
+         << "  \"noise\": " << Number(noise) << "\n"
+         << "}\n";
+    WriteText(dir / "meta.json", meta.str());
+    return kCliOk;
+}
+
+int Single(const Command& command)
+{
+    CWavPara wave;
+    LoadWave(wave, command);
+    const int fftSize = command.fftSize.value_or(DefaultFftSize(wave));
+    const int offset = command.offset.value_or(0);
+    const int sectionLength = wave.m_sectionLength;
+    CWorkMemory work;
+    const int fine = command.fine ? 1 : 0;
+    // a frame of one slice: the single spectrum needs only its first F samples
+    if (offset > sectionLength - fftSize ||
+        work.Prepare(fftSize, sectionLength, fine, kDefaultHop, 1) != 0)
+        throw Failure{"data length not enough: the slice does not fit the section at this offset"};
+    const double noise = wave.m_noiseParameter;
+    if (AnalyseFrameAt(work, wave.m_sectionSamples.get(), sectionLength, offset, noise) != 0)
+        throw Failure{"the analysis could not be computed (out of memory)"};
+
+    const std::filesystem::path dir = MakeOutDir(command.outDir);
+    WriteDoubles(dir / "std_db.f64", work.m_stdDbSingle.get(), work.Bins());
+    WriteDoubles(dir / "rec_db.f64", work.m_recoveryDbSingle.get(), work.Bins());
+    std::ostringstream meta;
+    meta << "{\n"
+         << "  \"H\": " << work.Bins() << ",\n"
+         << "  \"F\": " << fftSize << ",\n"
+         << "  \"fs\": " << wave.m_sampleFreq << ",\n"
+         << "  \"sectionStart\": " << wave.m_sectionStart << ",\n"
+         << "  \"frameOffset\": " << offset << ",\n"
+         << "  \"fine\": " << (fine ? "true" : "false") << ",\n"
+         << "  \"noise\": " << Number(noise) << "\n"
+         << "}\n";
+    WriteText(dir / "meta.json", meta.str());
+    return kCliOk;
+}
+
+}  // namespace
+
+std::string CliUsage()
+{
+    return R"(usage: larkspan-cli COMMAND FILE.wav [OPTIONS]
+
+Commands:
+  info FILE.wav
+      Prints the recording's header values as JSON: result code, sample rate,
+      bits per sample, channels, total length, section length, overview step
+      and length, and the six peaks.
+  spectrogram FILE.wav --out DIR [--fine] [--fft F] [--hop N] [--repeat K]
+              [--section-start S] [--offset F0] [--noise V]
+      Computes the time-frequency picture of the frame as the program does and
+      writes DIR/std_db.f64 and DIR/rec_db.f64 (little-endian doubles, K
+      columns of H = F/2 decibel values, column k at offset k*H; standard and
+      level-aligned recovery result) and DIR/meta.json.
+  single FILE.wav --out DIR [--offset F0] [--fine] [--fft F]
+              [--section-start S] [--noise V]
+      Computes the single spectrum of the F samples at the frame offset and
+      writes its standard and recovery decibel half-spectra (H values each)
+      to DIR/std_db.f64 and DIR/rec_db.f64, and DIR/meta.json.
+
+Options:
+  --out DIR            output folder (created when missing)
+  --fine               fine sense mode (default normal)
+  --fft F              slice length: 256, 512, ..., 32768 (default 2048 below
+                       22050 Hz, else 4096)
+  --hop N              samples between slices (default 512)
+  --repeat K           number of slices; reduced to what fits after the
+                       offset, at least 10 (default: as many as fit,
+                       (L - F0 - F - 1)/hop for a section of L samples)
+  --section-start S    first sample of the section in the file (default 0);
+                       the section holds up to 441000 samples
+  --offset F0          frame offset inside the section (default 0)
+  --noise V            noise parameter of the restoration, kept in single
+                       precision (default 0.0005)
+  -h, --help           this text
+
+Exit status: 0 success, 1 the file could not be read, analysed or written,
+2 wrong command line.  Errors are one line on standard error.
+)";
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.empty()) {
+        err << "larkspan-cli: no command given; larkspan-cli --help lists the commands\n";
+        return kCliUsage;
+    }
+    const bool help = args[0] == "help" || std::any_of(args.begin(), args.end(), [](const std::string& a) {
+                          return a == "-h" || a == "--help";
+                      });
+    if (help) {
+        out << CliUsage();
+        return kCliOk;
+    }
+    try {
+        const Command command = ParseCommand(args);
+        if (command.name == "info") return Info(command, out);
+        if (command.name == "spectrogram") return Spectrogram(command);
+        return Single(command);
+    } catch (const UsageError& error) {
+        err << "larkspan-cli: " << error.message << " (larkspan-cli --help lists the options)\n";
+        return kCliUsage;
+    } catch (const Failure& failure) {
+        err << "larkspan-cli: " << failure.message << "\n";
+        return kCliFailed;
+    } catch (const std::exception& error) {
+        err << "larkspan-cli: " << error.what() << "\n";
+        return kCliFailed;
+    }
+}
