@@ -40,10 +40,10 @@ inline double AtanOfRatio(double y, double x)
     return std::copysign(magnitude, x * y);
 }
 
-}  // namespace
-
-__attribute__((target_clones("avx2", "default")))
-void PhasesOfBins(const double* re, const double* im, double* phase, int count)
+// The loop, compiled once for the baseline instruction set and once for AVX2
+// (four lanes; no FMA, so both give the same bits).
+__attribute__((always_inline)) inline void PhasesLoop(const double* re, const double* im,
+                                                      double* phase, int count)
 {
     for (int i = 0; i < count; ++i) {
         const double x = re[i];
@@ -56,4 +56,26 @@ void PhasesOfBins(const double* re, const double* im, double* phase, int count)
         const double angle = x == 0.0 ? axis : quadrant;
         phase[i] = power <= kPhasePowerFloor ? 0.0 : angle;
     }
+}
+
+__attribute__((target("avx2"))) void PhasesAvx2(const double* re, const double* im,
+                                                double* phase, int count)
+{
+    PhasesLoop(re, im, phase, count);
+}
+
+void PhasesBaseline(const double* re, const double* im, double* phase, int count)
+{
+    PhasesLoop(re, im, phase, count);
+}
+
+}  // namespace
+
+void PhasesOfBins(const double* re, const double* im, double* phase, int count)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        PhasesAvx2(re, im, phase, count);
+    else
+        PhasesBaseline(re, im, phase, count);
 }

@@ -75,6 +75,9 @@ TEST(CWorkMemory, prepareThatDoesNotFitChangesNothing)
 
 TEST(CWorkMemory, prepareThatCannotAllocateLeavesTheMemoryEmpty)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers end the program on an impossible allocation";
+#endif
     CWorkMemory work;
     ASSERT_EQ(work.Prepare(2048, 100000, 1, 512, 20), 0);
     // 2^31 slices of 16384 bins: far beyond any address space
