@@ -12,16 +12,15 @@ using PlanKey = std::tuple<PlanShape, int, int>;
 struct PlanCache {
     std::mutex mutex;
     std::map<PlanKey, fftw_plan> plans;
-    ~PlanCache()
-    {
-        for (auto& entry : plans) fftw_destroy_plan(entry.second);
-    }
 };
 
+// The cache lives as long as the process and is never destroyed: a worker
+// thread that is still running while the program exits may go on executing
+// its plans.
 PlanCache& Cache()
 {
-    static PlanCache cache;
-    return cache;
+    static PlanCache* cache = new PlanCache;
+    return *cache;
 }
 
 fftw_plan CreatePlan(PlanShape shape, int n, int count)
@@ -58,20 +57,24 @@ fftw_plan CreatePlan(PlanShape shape, int n, int count)
 
 fftw_plan GetPlan(PlanShape shape, int n, int count)
 {
-    PlanCache& cache = Cache();
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    const PlanKey key{shape, n, count};
-    auto found = cache.plans.find(key);
-    if (found != cache.plans.end()) return found->second;
-    fftw_plan plan = CreatePlan(shape, n, count);
-    if (plan == nullptr) return nullptr;
     try {
-        cache.plans.emplace(key, plan);
+        PlanCache& cache = Cache();
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        const PlanKey key{shape, n, count};
+        auto found = cache.plans.find(key);
+        if (found != cache.plans.end()) return found->second;
+        fftw_plan plan = CreatePlan(shape, n, count);
+        if (plan == nullptr) return nullptr;
+        try {
+            cache.plans.emplace(key, plan);
+        } catch (...) {
+            fftw_destroy_plan(plan);
+            return nullptr;
+        }
+        return plan;
     } catch (...) {
-        fftw_destroy_plan(plan);
-        return nullptr;
+        return nullptr;  // no memory for the cache, or the lock failed
     }
-    return plan;
 }
 
 }  // namespace

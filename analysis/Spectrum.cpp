@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <array>
 
 #include "analysis/ParallelFor.h"
 
@@ -72,13 +72,13 @@ void ToDecibelPair(double* ps, double* ds, double* ar, double* dr, std::size_t c
                    int threads)
 {
     if (ps == nullptr || ds == nullptr || ar == nullptr || dr == nullptr) return;
-    const int parts = count < kParallelMinimum ? 1 : std::max(1, threads);
-    std::vector<double> partA(parts), partB(parts);
-    auto largestOf = [&](const std::vector<double>& part) {
-        return *std::max_element(part.begin(), part.end());
+    const int parts = count < kParallelMinimum ? 1 : std::clamp(threads, 1, kMaxParts);
+    std::array<double, kMaxParts> partA{}, partB{};
+    auto largestOf = [&](const std::array<double, kMaxParts>& part) {
+        return *std::max_element(part.begin(), part.begin() + parts);
     };
-    auto smallestOf = [&](const std::vector<double>& part) {
-        return *std::min_element(part.begin(), part.end());
+    auto smallestOf = [&](const std::array<double, kMaxParts>& part) {
+        return *std::min_element(part.begin(), part.begin() + parts);
     };
 
     // maxima of both arrays
@@ -124,15 +124,16 @@ void AlignRecoveryLevels(const double* ds, double* dr, int sliceCount, int bins,
     if (ds == nullptr || dr == nullptr || sliceCount < 1 || bins < 2) return;
     const std::size_t h = static_cast<std::size_t>(bins);
     const std::size_t columns = static_cast<std::size_t>(sliceCount);
-    const int parts = columns * h < kParallelMinimum ? 1 : std::max(1, threads);
+    const int parts = columns * h < kParallelMinimum ? 1 : std::clamp(threads, 1, kMaxParts);
     double top = 0.0;
     if (kind == 2) {
-        std::vector<double> partTop(parts, dr[1]);
+        std::array<double, kMaxParts> partTop;
+        partTop.fill(dr[1]);
         ParallelChunks(columns, parts, [&](int part, std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k)
                 for (std::size_t j = 1; j < h; ++j) partTop[part] = std::max(partTop[part], dr[k * h + j]);
         });
-        top = *std::max_element(partTop.begin(), partTop.end());
+        top = *std::max_element(partTop.begin(), partTop.begin() + parts);
     }
     ParallelChunks(columns, parts, [&](int, std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
