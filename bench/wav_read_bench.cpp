@@ -13,10 +13,12 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +114,36 @@ void BM_ReadFileBytesIntoNewCache(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (44 + 2 * kTotal));
 }
 
+// The floor for ReadWave: the same, with the cache-sized array prepared the
+// way CWavPara prepares the arrays it fills (huge-page advice and prefault).
+void BM_ReadFileBytesIntoPreparedCache(benchmark::State& state)
+{
+    const std::string path = BenchPath();
+    const int64_t blockBytes = 2 * int64_t{CWavPara::kCacheLength};
+    for (auto _ : state) {
+        auto cache = std::make_unique_for_overwrite<int16_t[]>(CWavPara::kCacheLength);
+        const auto start = reinterpret_cast<uintptr_t>(cache.get());
+        constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+        const uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
+        const uintptr_t end = (start + blockBytes) & ~(kHuge - 1);
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        const uintptr_t first = start & ~uintptr_t{4095};
+        madvise(reinterpret_cast<void*>(first), ((start + blockBytes + 4095) & ~uintptr_t{4095}) - first,
+                MADV_POPULATE_WRITE);
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) {
+            state.SkipWithError("cannot open");
+            break;
+        }
+        fseeko(f, 44, SEEK_SET);
+        benchmark::DoNotOptimize(std::fread(cache.get(), 1, static_cast<size_t>(blockBytes), f));
+        std::fclose(f);
+        benchmark::DoNotOptimize(ReadBytesOnce(path, 44 + blockBytes, -1));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * (44 + 2 * kTotal));
+}
+
 void BM_ReadWaveAndLoadSection(benchmark::State& state)
 {
     const std::string path = BenchPath();
@@ -157,6 +189,7 @@ void BM_CacheMove(benchmark::State& state)
 
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadFileBytesIntoNewCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFileBytesIntoPreparedCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadWaveAndLoadSection)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBlockBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CacheMove)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -263,6 +296,7 @@ int main(int argc, char** argv)
     };
     ratio("BM_ReadWaveAndLoadSection", "BM_ReadFileBytes");
     ratio("BM_ReadWaveAndLoadSection", "BM_ReadFileBytesIntoNewCache");
+    ratio("BM_ReadWaveAndLoadSection", "BM_ReadFileBytesIntoPreparedCache");
     ratio("BM_CacheMove", "BM_ReadBlockBytes");
     return 0;
 }

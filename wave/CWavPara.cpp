@@ -333,34 +333,49 @@ void CWavPara::ReadPositions(int64_t first, int64_t count, PassState* pass)
             n = std::min(n, cacheEnd - j);
         const size_t values = static_cast<size_t>(n) * channels;
 
-        // Mono samples of the cached block are read straight into the cache.
-        int16_t* dst = inCache && channels == 1 ? m_cache[0].get() + (j - m_cacheStart) : m_readBuffer.get();
-        const size_t got = positioned ? std::fread(dst, sizeof(int16_t), values, f) : 0;
+        // Read into the small buffer, which stays in the processor cache for
+        // the copies and scans below (reading straight into the large cache
+        // arrays measured slower: the scans then fetch the data from memory).
+        int16_t* buf = m_readBuffer.get();
+        const size_t got = positioned ? std::fread(buf, sizeof(int16_t), values, f) : 0;
         if (got < values) {  // the file shrank or failed: the rest reads as 0
-            std::fill(dst + got, dst + values, int16_t{0});
+            std::fill(buf + got, buf + values, int16_t{0});
             positioned = false;
         }
-        ToNativeOrder(dst, got);
+        ToNativeOrder(buf, got);
 
-        if (inCache && channels == 2) {
+        if (inCache) {
             int16_t* c0 = m_cache[0].get() + (j - m_cacheStart);
-            int16_t* c1 = m_cache[1].get() + (j - m_cacheStart);
-            for (int64_t i = 0; i < n; ++i) {
-                c0[i] = dst[2 * i];
-                c1[i] = dst[2 * i + 1];
+            if (channels == 1) {
+                std::memcpy(c0, buf, values * sizeof(int16_t));
+            } else {
+                int16_t* c1 = m_cache[1].get() + (j - m_cacheStart);
+                for (int64_t i = 0; i < n; ++i) {
+                    c0[i] = buf[2 * i];
+                    c1[i] = buf[2 * i + 1];
+                }
             }
         }
         if (pass) {
             // Overview: the positions in this chunk that are multiples of the step.
             const int64_t step = m_overviewStep;
-            for (int64_t o = static_cast<int64_t>(pass->overviewCount) * step;
-                 pass->overviewCount < m_overviewLength && o < j + n; o += step, ++pass->overviewCount) {
-                const int16_t* p = dst + (o - j) * channels;
-                m_overview[0][pass->overviewCount] = p[0];
-                if (channels == 2)
-                    m_overview[1][pass->overviewCount] = p[1];
+            const int64_t next = static_cast<int64_t>(pass->overviewCount) * step;
+            if (next < j + n && pass->overviewCount < m_overviewLength) {
+                const int64_t picks = std::min<int64_t>((j + n - next + step - 1) / step,
+                                                        m_overviewLength - pass->overviewCount);
+                const int16_t* src = buf + (next - j) * channels;
+                const int64_t stride = step * channels;
+                int16_t* o0 = m_overview[0].get() + pass->overviewCount;
+                for (int64_t i = 0; i < picks; ++i)
+                    o0[i] = src[i * stride];
+                if (channels == 2) {
+                    int16_t* o1 = m_overview[1].get() + pass->overviewCount;
+                    for (int64_t i = 0; i < picks; ++i)
+                        o1[i] = src[i * stride + 1];
+                }
+                pass->overviewCount += static_cast<int32_t>(picks);
             }
-            pass->extremes.Update(dst, values);
+            pass->extremes.Update(buf, values);
         }
         j += n;
     }
