@@ -1,5 +1,10 @@
 #include "app/MyApp.h"
 
+#include <clocale>
+#include <cstring>
+
+#include <langinfo.h>
+
 #include <wx/image.h>
 
 #include "app/MyFrame.h"
@@ -18,8 +23,17 @@ MyFrame* MyApp::CreateMainWindow(const wxString& commandLineParam)
     return frame;
 }
 
+void MyApp::SetUpLocale()
+{
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 bool MyApp::OnInit()
 {
+    SetUpLocale();
     // No call to the base: the command line is ours (at most one path).
     wxImage::AddHandler(new wxPNGHandler);
     CreateMainWindow(StartupParameter(argv.GetArguments()));

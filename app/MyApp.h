@@ -19,6 +19,11 @@ public:
     wxCriticalSection m_tourThreadsLock;    // guards m_tourThreads
     wxCriticalSection m_computationLock;    // held from a run's start to its end's handling
 
+    // Takes the user's locale for messages and times, keeps numbers in the
+    // "C" form, and makes sure narrow strings are read as UTF-8 (the
+    // program's texts are UTF-8 in the source).
+    static void SetUpLocale();
+
     // Exposed so that a test harness can create the frame the way start-up does.
     static MyFrame* CreateMainWindow(const wxString& commandLineParam);
 };

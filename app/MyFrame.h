@@ -181,6 +181,20 @@ public:
     wxString m_decodeText;
     std::vector<uint8_t> m_rangeImage;  // WAV image of the latest range play
 
+    // --- playback state ---
+    // Range play of the frame waveform's play range; a memo play stays
+    // silent while m_playMute is checked.
+    void PlaySelectedRange(bool memoPlay);
+    // The play mark over [start, start + length) of the frame.
+    void StartPlayMark(int32_t start, int32_t length);
+    void StopPlayMark();
+    // Pages forward by one section limit; false when the section stayed.
+    // shortfall: how much less than a whole section limit it moved.
+    bool AdvanceSection(int32_t& shortfall);
+    // A recording with samples is loaded.
+    bool HasRecording() const;
+    // --- end of playback state ---
+
 private:
     void BuildLayout();
     void BuildMenus();

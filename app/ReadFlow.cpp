@@ -41,7 +41,9 @@ void MyFrame::OnReadCommand(wxCommandEvent&)
         return;
     }
     m_filePath = dialog.GetPath();
-    m_fileName = dialog.GetFilename();
+    // The name is taken from the path: GTK's dialog reports no file name for
+    // a path that was set rather than clicked.
+    m_fileName = wxFileName(m_filePath).GetFullName();
     ReadData();
 }
 

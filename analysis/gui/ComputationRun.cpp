@@ -37,7 +37,7 @@ protected:
                     if (done < sliceCount)
                         PostProgress(100 * done / sliceCount);
                 },
-                [this] { return TestDestroy() || m_frame->Cancelled(); });
+                [this] { return m_frame->Cancelled(); });
         }
         wxThread::Sleep(200);
         PostProgress(-1);

@@ -18,6 +18,7 @@ bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeou
         if (std::chrono::steady_clock::now() > end)
             return false;
         wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
         wxYield();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -29,6 +30,7 @@ void Pump(std::chrono::milliseconds duration)
     const auto end = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < end) {
         wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
         wxYield();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

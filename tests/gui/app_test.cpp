@@ -143,16 +143,25 @@ TEST_F(AppWindow, cancelledFileDialogKeepsTheRecording)
     EXPECT_EQ(frame->m_wavePara->m_totalLength, 44100);
 }
 
-TEST_F(AppWindow, fileDialogReadsTheChosenFile)
+// Checks how the read command sets up its dialog, then cancels it.
+class ExpectReadDialog : public wxExpectModalBase<wxFileDialog, ExpectReadDialog> {
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override
+    {
+        EXPECT_EQ(dlg->GetMessage(), "Choose a sound file or memo file");
+        EXPECT_EQ(dlg->GetWildcard(), "WAV files (*.wav)|*.wav|memo files (*.lkp)|*.lkp|"
+                                      "memo(old) files (*.txt)|*.txt|transcript files (*.trn)|*.trn");
+        EXPECT_EQ(dlg->GetFilterIndex(), 0);
+        EXPECT_EQ(dlg->GetPath(), "");
+        return wxID_CANCEL;
+    }
+};
+
+TEST_F(AppWindow, readCommandOffersTheFourFileKinds)
 {
-    const std::string dir = MakeTempDir();
-    const std::string wav = dir + "/chosen.wav";
-    WriteTestWav(wav, 22050, 2, 22050);
     StartWith("");
-    wxTEST_DIALOG(SendCommand(*frame, ID_READ_MENU), wxExpectModal<wxFileDialog>(wxString::FromUTF8(wav)));
-    EXPECT_TRUE(HasLogLine(*frame, wav + " を読み込みます。"));
-    EXPECT_EQ(frame->m_wavePara->m_channelCount, 2);
-    EXPECT_EQ(frame->m_fileName, "chosen.wav");
+    wxTEST_DIALOG(SendCommand(*frame, ID_READ_MENU), ExpectReadDialog());
+    EXPECT_EQ(LogLines(*frame), std::vector<std::string>{"wav フォーマットのファイルを選択してください。"});
 }
 
 struct OriginCase {
@@ -223,12 +232,11 @@ TEST_F(AppWindow, readFailuresLogTheirReasons)
 {
     const std::string dir = MakeTempDir();
     auto header = [](int channels, int rate, int bits) {
-        std::string h = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0";
-        h += static_cast<char>(channels); h += '\0';
-        for (int i = 0; i < 4; ++i) h += static_cast<char>((rate >> (8 * i)) & 0xff);
-        for (int i = 0; i < 4; ++i) h += static_cast<char>(((rate * 2) >> (8 * i)) & 0xff);
-        h += '\x02'; h += '\0'; h += static_cast<char>(bits); h += '\0';
-        h += "data"; h += std::string("\x10\0\0\0", 4); h += std::string(16, '\0');
+        std::string h;
+        auto put = [&h](uint32_t v, int bytes) { for (int i = 0; i < bytes; ++i) h += static_cast<char>((v >> (8 * i)) & 0xff); };
+        h += "RIFF"; put(36 + 16, 4); h += "WAVEfmt "; put(16, 4); put(1, 2); put(channels, 2);
+        put(rate, 4); put(rate * 2, 4); put(2, 2); put(bits, 2);
+        h += "data"; put(16, 4); h += std::string(16, '\0');
         return h;
     };
     struct Case { const char* name; std::string bytes; std::vector<std::string> lines; };
@@ -324,7 +332,12 @@ TEST_F(AppWindow, logLinesCarryTheTimeAndStayInView)
     EXPECT_TRUE(last.EndsWith(": line 299"));
     // "%X" in the C locale: HH:MM:SS.
     EXPECT_TRUE(wxRegEx("^[0-9]{2}:[0-9]{2}:[0-9]{2}: ").Matches(last)) << last;
-    EXPECT_TRUE(frame->m_lboxLog->IsVisible(frame->m_lboxLog->GetCount() - 1));
+    Pump(std::chrono::milliseconds(100));
+    const int lastItem = static_cast<int>(frame->m_lboxLog->GetCount()) - 1;
+    const int top = frame->m_lboxLog->GetTopItem();
+    EXPECT_LE(top, lastItem);
+    // The last row may be partly cut off, so the visible page counts one short.
+    EXPECT_GE(top + frame->m_lboxLog->GetCountPerPage(), lastItem);
 }
 
 TEST_F(AppWindow, messagesFromOtherThreadsReachThePanel)

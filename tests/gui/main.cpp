@@ -13,6 +13,7 @@ class TestApp : public MyApp {
 public:
     bool OnInit() override
     {
+        SetUpLocale();
         wxImage::AddHandler(new wxPNGHandler);
         return true;
     }
@@ -32,6 +33,9 @@ wxIMPLEMENT_APP_NO_MAIN(TestApp);
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (ctest's discovery at build time) needs no display.
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
     wxApp::SetInstance(new TestApp);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};
