@@ -25,7 +25,9 @@ using RunCancelled = std::function<bool()>;
 // is polled; the two callbacks are never called concurrently, may be empty,
 // and may be called from any of the threads.  Once cancelled returns true no
 // further slice is started; the columns finished so far stay.  Returns
-// kRunDone, kRunCancelled, kRunNotPrepared or kRunNoMemory.
+// kRunDone, kRunCancelled, kRunNotPrepared or kRunNoMemory.  One run at a
+// time per work memory, and no single spectrum on it meanwhile (both write
+// the first column).
 int ComputeSpectrogram(CWorkMemory& work, double noise, const RunProgress& progress,
                        const RunCancelled& cancelled, int threadCount = 0);
 
