@@ -53,6 +53,7 @@ MyFrame::MyFrame(const wxString& title)
 
     wxStatusBar* status = CreateStatusBar(2, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE);
     status->SetStatusText("Welcome to wideband phase restoration application!", 0);
+    FitToLayout();
 
     BindCommands();
     m_decttext->SetFocus();
@@ -179,7 +180,9 @@ void MyFrame::BuildLayout()
         AddButton(b, sizerSearchMemo, ID_SEARCH_LEFT, "<<<<<|", wxSize(120, 20));
         m_playMute = AddCheckBox(b, sizerSearchMemo, "消音");
         const wxString priorities[] = {"優先度 高 以上", "優先度 中 以上", "全て"};
-        m_priorlimit = new wxChoice(b, wxID_ANY, wxDefaultPosition, wxSize(120, 20), 3, priorities);
+        // GTK draws a choice no lower than its natural height: ask for 120
+        // wide and let the toolkit pick the height so the box makes room.
+        m_priorlimit = new wxChoice(b, wxID_ANY, wxDefaultPosition, wxSize(120, -1), 3, priorities);
         m_priorlimit->SetSelection(0);
         sizerSearchMemo->Add(m_priorlimit, 0, wxEXPAND);
         sizerPlayLog->Add(sizerSearchMemo, 0);
@@ -197,9 +200,16 @@ void MyFrame::BuildLayout()
     m_sizerFrame->Add(sizerPlayLog, 0, wxEXPAND);
 
     m_panel->SetSizer(m_sizerFrame);
-    // The frame opens at the smallest size that holds everything and cannot
-    // be made smaller.
-    m_sizerFrame->SetSizeHints(this);
+}
+
+void MyFrame::FitToLayout()
+{
+    // The frame opens at the smallest size that holds everything (menu bar
+    // and status bar included) and cannot be made smaller.
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(m_panel, 1, wxEXPAND);
+    SetSizer(frameSizer);
+    frameSizer->SetSizeHints(this);
     SetMinSize(GetSize());
 }
 

@@ -198,6 +198,7 @@ public:
 private:
     void BuildLayout();
     void BuildMenus();
+    void FitToLayout();
     void BindCommands();
 
     // handlers

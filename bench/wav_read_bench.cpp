@@ -3,7 +3,7 @@
 // 128 KiB buffer, what `cat FILE > /dev/null` does), both on a warm page
 // cache and in the same run; a cache move (LoadSection at minute 15) against
 // reading one block's bytes; and peak memory against the array sizes that
-// Part 2.1 specifies.
+// the reader is designed around.
 //
 // Run: wav_read_bench [--benchmark_repetitions=5 ...]; the file is made
 // once in the temporary folder (LARKSPAN_BENCH_WAV names another path).
@@ -234,7 +234,7 @@ long MaxRssKiB()
 }
 
 // Peak memory of one ReadWave + LoadSection, measured before any benchmark
-// touches memory, against the array sizes of Part 2.1.
+// touches memory, against the array sizes the reader is designed around.
 void ReportMemory(const std::string& path)
 {
     const long before = MaxRssKiB();
@@ -249,7 +249,7 @@ void ReportMemory(const std::string& path)
     const long after = MaxRssKiB();
     const double mib = 1024.0 * 1024.0;
     const double c = CWavPara::kCacheLength;
-    // Part 2.1: read buffer ch x cacheLength x 2, two cache arrays, two
+    // Designed sizes: read buffer ch x cacheLength x 2, two cache arrays, two
     // overview arrays, section as double and as 16-bit.
     const double specified = (1 * c * 2 + 2 * c * 2 + 2.0 * overviewLength * 2 + 441000.0 * (8 + 2)) / mib;
     // What a mono file needs: read buffer, channel-1 cache, channel-1
@@ -258,7 +258,7 @@ void ReportMemory(const std::string& path)
     const double touched = (c * 2 + c * 2 + overviewLength * 2.0 + 441000.0 * 8) / mib;
     std::printf("peak memory of ReadWave + LoadSection (20 min mono): %.1f MiB (ru_maxrss growth)\n",
                 (after - before) / 1024.0);
-    std::printf("  arrays as Part 2.1 sizes them: %.1f MiB; pages the mono read touches: %.1f MiB\n", specified,
+    std::printf("  arrays at their designed sizes: %.1f MiB; pages the mono read touches: %.1f MiB\n", specified,
                 touched);
     std::printf("  ratio peak / specified: %.2f\n", (after - before) / 1024.0 / specified);
 }

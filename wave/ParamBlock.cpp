@@ -1,5 +1,5 @@
 // The analysis parameter block: grammar pieces, key lookup, number parsing
-// and the confirm checks of Part 2.2.
+// and the confirm checks.
 #include "wave/ParamBlock.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-// The analysis parameter block (Part 2.2) as pure text functions: writing the
+// The analysis parameter block as pure text functions: writing the
 // block in the grammar's pieces, reading keys and numbers back, and the
 // confirm checks with their messages.  Toolkit-free; the GUI appends the
 // pieces to m_text and logs the messages.

@@ -1,4 +1,4 @@
-// The parameter block (Part 2.2): writing it in the grammar, reading keys and
+// The parameter block: writing it in the grammar, reading keys and
 // numbers back, and the confirm checks with their messages.
 #include "wave/ParamBlock.h"
 

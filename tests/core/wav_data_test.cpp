@@ -1,4 +1,4 @@
-// CWavPara (Part 2.1): ReadWave on small files written into a temporary
+// CWavPara: ReadWave on small files written into a temporary
 // folder per test, LoadSection with cache moves, SetDisplayRange and the
 // 44-byte output header.
 #include "wave/CWavPara.h"
