@@ -1,0 +1,484 @@
+// Range play and continuous play of the real main window.  SDL's disk
+// driver writes what would be heard to a file, so the bytes played can be
+// compared with the recording; the dummy driver stands in for a device
+// where only the flow matters.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include <wx/msgdlg.h>
+
+#include "GuiTest.h"
+#include "analysis/CWorkMemory.h"
+#include "app/IdList.h"
+#include "canvas/myCanvasPanel.h"
+#include "playback/SoundPlayer.h"
+#include "wave/CWavPara.h"
+#include "wave/ParamBlock.h"
+
+using namespace guitest;
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Channel 1 of frames [first, first + count) of a canonical 16-bit file, as
+// little-endian bytes.
+std::vector<uint8_t> ChannelOneBytes(const std::string& wavPath, int channels, int first, int count)
+{
+    const std::vector<uint8_t> file = ReadBytes(wavPath);
+    std::vector<uint8_t> out;
+    for (int i = first; i < first + count; ++i) {
+        const std::size_t at = 44 + static_cast<std::size_t>(i) * channels * 2;
+        out.push_back(file.at(at));
+        out.push_back(file.at(at + 1));
+    }
+    return out;
+}
+
+// The device output is silence, then exactly `expected`, then silence.
+::testing::AssertionResult HeardExactly(const std::vector<uint8_t>& output, const std::vector<uint8_t>& expected)
+{
+    const auto at = std::search(output.begin(), output.end(), expected.begin(), expected.end());
+    if (at == output.end())
+        return ::testing::AssertionFailure() << "the samples are not in the " << output.size() << " bytes played";
+    const bool silentBefore = std::all_of(output.begin(), at, [](uint8_t b) { return b == 0; });
+    const bool silentAfter =
+        std::all_of(at + static_cast<std::ptrdiff_t>(expected.size()), output.end(), [](uint8_t b) { return b == 0; });
+    if (!silentBefore || !silentAfter)
+        return ::testing::AssertionFailure() << "other sound around the samples";
+    return ::testing::AssertionSuccess();
+}
+
+// The lines appear in this order (other lines may come between them).
+::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
+{
+    auto at = lines.begin();
+    for (const std::string& w : wanted) {
+        at = std::find(at, lines.end(), w);
+        if (at == lines.end())
+            return ::testing::AssertionFailure() << "missing or out of order: " << w;
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void FireTimer(MyFrame& frame, wxTimer& timer)
+{
+    wxTimerEvent event(timer);
+    frame.ProcessWindowEvent(event);
+}
+
+void WriteWavSamples(const std::string& path, int rate, const std::vector<int16_t>& samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff)); };
+    auto put16 = [&](uint16_t v) { out.put(static_cast<char>(v & 0xff)); out.put(static_cast<char>(v >> 8)); };
+    const auto bytes = static_cast<uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4); put32(36 + bytes); out.write("WAVEfmt ", 8); put32(16); put16(1); put16(1);
+    put32(static_cast<uint32_t>(rate)); put32(static_cast<uint32_t>(rate * 2)); put16(2); put16(16);
+    out.write("data", 4); put32(bytes);
+    for (int16_t s : samples)
+        put16(static_cast<uint16_t>(s));
+}
+
+// Sets the SDL audio driver (and its settings) for one test; the audio
+// subsystem starts afresh with it and again with the old one afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+class SoundWindow : public FrameFixture {
+protected:
+    void UseDriver(const char* driver)
+    {
+        m_env.push_back(std::make_unique<ScopedEnv>("SDL_AUDIODRIVER", driver));
+        ShutdownSoundSystem();
+    }
+    // The disk driver writing to a file of the test's own directory, fast:
+    // one buffer per millisecond.
+    std::string UseDiskDriver()
+    {
+        const std::string out = dir + "/heard.raw";
+        m_env.push_back(std::make_unique<ScopedEnv>("SDL_DISKAUDIOFILE", out));
+        m_env.push_back(std::make_unique<ScopedEnv>("SDL_DISKAUDIODELAY", "1"));
+        UseDriver("disk");
+        return out;
+    }
+    void SetEnv(const char* name, const std::string& value)
+    {
+        m_env.push_back(std::make_unique<ScopedEnv>(name, value));
+    }
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        ShutdownSoundSystem();
+        m_env.clear();
+        std::filesystem::remove_all(dir);
+    }
+    void Load(const std::string& path) { StartWith(wxString::FromUTF8(path)); }
+    std::size_t LogCount() const { return LogLines(*frame).size(); }
+    std::vector<std::string> LogSince(std::size_t first) const
+    {
+        const std::vector<std::string> lines = LogLines(*frame);
+        return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, lines.size())), lines.end()};
+    }
+
+    std::string dir = MakeTempDir();
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
+};
+
+TEST_F(SoundWindow, rangePlayHearsExactlyTheRangeOfChannelOne)
+{
+    const std::string heard = UseDiskDriver();
+    const std::string wav = dir + "/stereo.wav";
+    WriteTestWav(wav, 22050, 2, 30000);
+    Load(wav);
+    ASSERT_EQ(frame->m_wavePara->m_frameOffset, 0);
+    frame->m_canvasPanelUp->m_playStart = 1000;
+    frame->m_canvasPanelUp->m_playLength = 3000;
+
+    SendCommand(*frame, ID_PLAY);
+    ASSERT_TRUE(frame->m_sound && frame->m_sound->IsOk());
+    ASSERT_TRUE(WaitFor([&] { return !frame->m_sound->IsPlaying(); }));
+    frame->StopSound();
+    frame->m_sound.reset();
+    ShutdownSoundSystem();  // closes the device and its file
+
+    EXPECT_TRUE(HeardExactly(ReadBytes(heard), ChannelOneBytes(wav, 2, 1000, 3000)));
+}
+
+TEST_F(SoundWindow, continuousPlayStreamsTheFileFromTheSectionStart)
+{
+    const std::string heard = UseDiskDriver();
+    const std::string wav = dir + "/long.wav";
+    const int total = 441000 + 20000;
+    WriteTestWav(wav, 16000, 1, total);
+    Load(wav);
+    frame->m_jumptext->SetValue("16000");
+    SendCommand(*frame, ID_JUMP_FORWARD, wxEVT_BUTTON);
+    ASSERT_EQ(frame->m_wavePara->m_sectionStart, 16000);
+
+    const std::size_t before = LogCount();
+    SendCommand(*frame, ID_CONT_PLAY, wxEVT_BUTTON);
+    ASSERT_TRUE(frame->m_streamFile);
+    const std::vector<std::string> started = LogSince(before);
+    ASSERT_GE(started.size(), 2u);
+    EXPECT_EQ(started[started.size() - 2], "parameter changed.");
+    EXPECT_EQ(started.back(), "start cont play");
+    EXPECT_TRUE(frame->m_refreshTimerStreamPlay.IsRunning());
+    EXPECT_TRUE(frame->m_refreshTimer.IsRunning());
+
+    ASSERT_TRUE(WaitFor([&] { return frame->m_streamFile->IsStopped(); }, std::chrono::seconds(60)));
+    const std::size_t atEnd = LogCount();
+    FireTimer(*frame, frame->m_refreshTimerStreamPlay);
+    EXPECT_FALSE(frame->m_streamFile);
+    EXPECT_FALSE(frame->m_refreshTimerStreamPlay.IsRunning());
+    const std::vector<std::string> ended = LogSince(atEnd);
+    ASSERT_GE(ended.size(), 3u);
+    EXPECT_EQ(ended[0], "delete sound stream.");
+    EXPECT_EQ(ended[1], "stream timer stoped.");
+    EXPECT_EQ(ended.back(), "parameter restored.");
+
+    ShutdownSoundSystem();  // closes the device and its file
+
+    EXPECT_TRUE(HeardExactly(ReadBytes(heard), ChannelOneBytes(wav, 1, 16000, total - 16000)));
+}
+
+TEST_F(SoundWindow, pageTicksMoveTheSectionAndRestartTheMark)
+{
+    UseDiskDriver();
+    const std::string wav = dir + "/pages.wav";
+    const int total = 900000;
+    WriteTestWav(wav, 16000, 1, total);
+    Load(wav);
+    SendCommand(*frame, ID_CONT_PLAY, wxEVT_BUTTON);
+    ASSERT_TRUE(frame->m_streamFile);
+    CWavPara& wave = *frame->m_wavePara;
+    const int32_t lmax = wave.m_sectionLimit;
+    const int32_t q = frame->m_canvasPanelUp->m_playLength;
+    ASSERT_GT(q, 0);
+
+    // A whole page: the section moves by Lmax, the frame by -Lmax (to 0).
+    FireTimer(*frame, frame->m_refreshTimerStreamPlay);
+    EXPECT_EQ(wave.m_sectionStart, lmax);
+    EXPECT_EQ(wave.m_frameOffset, 0);
+    EXPECT_EQ(frame->m_postext->GetValue(),
+              wxString::FromUTF8(paramblock::FormatPositionText(lmax, 16000)) + " ");
+    EXPECT_TRUE(frame->m_refreshTimer.IsRunning());
+    EXPECT_EQ(frame->m_markPosition, 0);
+
+    // The last page is short: the mark starts where the sound already is.
+    FireTimer(*frame, frame->m_refreshTimerStreamPlay);
+    const int32_t moved = total - 2 * lmax - 1;
+    const int32_t shortfall = lmax - moved;
+    EXPECT_EQ(wave.m_sectionStart, lmax + moved);
+    ASSERT_GT(q - shortfall, 0);
+    EXPECT_EQ(frame->m_markPosition, shortfall);
+    EXPECT_TRUE(frame->m_refreshTimer.IsRunning());
+
+    // At the end of the sections nothing moves; at the end of the file the
+    // stream goes.
+    FireTimer(*frame, frame->m_refreshTimerStreamPlay);
+    EXPECT_EQ(wave.m_sectionStart, lmax + moved);
+    ASSERT_TRUE(WaitFor([&] { return frame->m_streamFile->IsStopped(); }, std::chrono::seconds(60)));
+    const std::size_t atEnd = LogCount();
+    FireTimer(*frame, frame->m_refreshTimerStreamPlay);
+    const std::vector<std::string> end = LogSince(atEnd);
+    ASSERT_GE(end.size(), 2u);
+    EXPECT_EQ(end[0], "delete sound stream.");
+    EXPECT_EQ(end[1], "stream timer stoped.");
+    EXPECT_FALSE(frame->m_refreshTimer.IsRunning());
+    EXPECT_EQ(frame->m_markRemaining, 0);
+}
+
+TEST_F(SoundWindow, stopEndsContinuousPlayAndRestoresTheUserParameters)
+{
+    UseDriver("dummy");
+    const std::string wav = dir + "/stop.wav";
+    WriteTestWav(wav, 22050, 2, 30000);
+    Load(wav);
+    const wxString user = frame->m_text->GetValue();
+    SendCommand(*frame, ID_CONT_PLAY, wxEVT_BUTTON);
+    ASSERT_TRUE(frame->m_streamFile);
+    EXPECT_EQ(frame->m_savedUserParamText, user);
+
+    const std::size_t before = LogCount();
+    SendCommand(*frame, ID_CONT_STOP, wxEVT_BUTTON);
+    EXPECT_FALSE(frame->m_streamFile);
+    EXPECT_FALSE(frame->m_refreshTimerStreamPlay.IsRunning());
+    EXPECT_FALSE(frame->m_refreshTimer.IsRunning());
+    EXPECT_EQ(frame->m_savedUserParamText, "");
+    const std::vector<std::string> lines = LogSince(before);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(InOrder(lines, {"parameter restored.", "stop cont play"}));
+    EXPECT_EQ(lines.back(), "stop cont play");
+}
+
+// Without a sound device: range play is silent and says nothing, continuous
+// play shows its message box once and goes on until the first page tick
+// finds the stream stopped.  No text of SDL or ALSA reaches the log.
+class ExpectMajorError : public wxExpectModalBase<wxMessageDialog, ExpectMajorError> {
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        EXPECT_EQ(dlg->GetTitle(), "Major error !");
+        EXPECT_EQ(dlg->GetMessage(), "Your system has no multimedia capabilities. We are exiting now.");
+        return wxID_OK;
+    }
+};
+
+struct NoDevice {
+    const char* name;
+    const char* driver;
+    const char* device;  // AUDIODEV, a device that does not exist
+};
+
+class NoDeviceWindow : public SoundWindow, public ::testing::WithParamInterface<NoDevice> {};
+
+TEST_P(NoDeviceWindow, playsSilentlyAndReportsOnlyTheMessageBox)
+{
+    UseDriver(GetParam().driver);
+    SetEnv("AUDIODEV", GetParam().device);
+    const std::string wav = dir + "/quiet.wav";
+    WriteTestWav(wav, 16000, 1, 20000);
+    Load(wav);
+    const std::size_t before = LogCount();
+
+    SendCommand(*frame, ID_PLAY);
+    ASSERT_TRUE(frame->m_sound);
+    EXPECT_FALSE(frame->m_sound->IsOk());
+    EXPECT_TRUE(frame->m_refreshTimer.IsRunning());  // the mark runs all the same
+    EXPECT_EQ(LogCount(), before);
+
+    wxTEST_DIALOG(SendCommand(*frame, ID_CONT_PLAY, wxEVT_BUTTON), ExpectMajorError());
+    ASSERT_TRUE(frame->m_streamFile);
+    EXPECT_TRUE(frame->m_streamFile->IsStopped());
+    FireTimer(*frame, frame->m_refreshTimerStreamPlay);
+    EXPECT_FALSE(frame->m_streamFile);
+
+    const std::vector<std::string> lines = LogSince(before);
+    EXPECT_TRUE(InOrder(lines, {"parameter changed.", "start cont play", "delete sound stream.",
+                                "stream timer stoped.", "parameter restored."}));
+    for (const std::string& line : lines)
+        for (const char* foreign : {"ALSA", "alsa", "SDL", "snd_", "audio"})
+            EXPECT_EQ(line.find(foreign), std::string::npos) << line;
+}
+
+const NoDevice kNoDevices[] = {
+    {"alsaWithoutThatCard", "alsa", "hw:99,0"},
+    {"noSuchDriver", "nosuchdriver", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Drivers, NoDeviceWindow, ::testing::ValuesIn(kNoDevices),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SoundWindow, playGuardLetsOneRequestThroughPer200ms)
+{
+    UseDriver("dummy");
+    const std::string wav = dir + "/guard.wav";
+    WriteTestWav(wav, 22050, 1, 30000);
+    Load(wav);
+    SendCommand(*frame, ID_PLAY);
+    const int32_t full = frame->m_markRemaining;
+    ASSERT_GT(full, 200);
+    FireTimer(*frame, frame->m_refreshTimer);
+    EXPECT_EQ(frame->m_markRemaining, full - 100);
+
+    SendCommand(*frame, ID_PLAY);  // within the guard time: ignored
+    EXPECT_EQ(frame->m_markRemaining, full - 100);
+
+    ASSERT_TRUE(WaitFor([&] { return !frame->m_playGuard; }));
+    SendCommand(*frame, ID_PLAY);
+    EXPECT_EQ(frame->m_markRemaining, full);
+    frame->StopSound();
+}
+
+struct RateCase {
+    const char* name;
+    int rate;
+    bool plays;
+};
+
+class RateWindow : public SoundWindow, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(RateWindow, playsFrom16000HzOnly)
+{
+    UseDriver("dummy");
+    const std::string wav = dir + "/rate.wav";
+    WriteTestWav(wav, GetParam().rate, 1, 30000);
+    Load(wav);
+    SendCommand(*frame, ID_PLAY);
+    EXPECT_EQ(frame->m_sound != nullptr, GetParam().plays);
+    EXPECT_EQ(frame->m_refreshTimer.IsRunning(), GetParam().plays);
+    SendCommand(*frame, ID_CONT_PLAY, wxEVT_BUTTON);
+    EXPECT_EQ(frame->m_streamFile != nullptr, GetParam().plays);
+    EXPECT_EQ(HasLogLine(*frame, "start cont play"), GetParam().plays);
+    frame->StopSound();
+}
+
+const RateCase kRates[] = {{"r16000", 16000, true}, {"r15999", 15999, false}};
+INSTANTIATE_TEST_SUITE_P(Rates, RateWindow, ::testing::ValuesIn(kRates),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SoundWindow, muteSilencesMemoPlayButNotThePlayCommand)
+{
+    UseDriver("dummy");
+    const std::string wav = dir + "/mute.wav";
+    WriteTestWav(wav, 22050, 1, 30000);
+    Load(wav);
+    frame->m_playMute->SetValue(true);
+    frame->PlayMemoRange();
+    EXPECT_FALSE(frame->m_sound);
+    EXPECT_FALSE(frame->m_refreshTimer.IsRunning());
+
+    ASSERT_TRUE(WaitFor([&] { return !frame->m_playGuard; }));
+    SendCommand(*frame, ID_PLAY);
+    EXPECT_TRUE(frame->m_sound && frame->m_sound->IsOk());
+    EXPECT_TRUE(frame->m_refreshTimer.IsRunning());
+    SendCommand(*frame, ID_STOP);
+    EXPECT_FALSE(frame->m_refreshTimer.IsRunning());
+    EXPECT_FALSE(frame->m_sound->IsPlaying());
+}
+
+// The live spectrum follows the mark when the main canvas shows a single
+// spectrum, the option allows it and the slice ends before the range does.
+struct LiveCase {
+    const char* name;
+    int playLength;  // 0: the whole frame
+    bool noSpectrum;
+    bool follows;
+};
+
+class LiveSpectrumWindow : public SoundWindow, public ::testing::WithParamInterface<LiveCase> {};
+
+TEST_P(LiveSpectrumWindow, followsTheMarkWhenItFits)
+{
+    UseDriver("dummy");
+    // Two tones: 500 Hz for the first 6000 samples, 3000 Hz after them.
+    const int rate = 22050;
+    std::vector<int16_t> samples(30000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double hz = i < 6000 ? 500.0 : 3000.0;
+        samples[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * double(i) / rate));
+    }
+    const std::string wav = dir + "/tones.wav";
+    WriteWavSamples(wav, rate, samples);
+    Load(wav);
+    ASSERT_EQ(frame->m_canvasPanel->m_displayMode, 1);
+    const CWorkMemory& work = *frame->m_workPara;
+    const int bins = work.m_fftSize / 2;
+    const std::vector<double> atStart(work.m_recoveryDbSingle.get(), work.m_recoveryDbSingle.get() + bins);
+
+    frame->m_playNoSpect->SetValue(GetParam().noSpectrum);
+    if (GetParam().playLength > 0)
+        frame->m_canvasPanelUp->m_playLength = GetParam().playLength;
+    SendCommand(*frame, ID_PLAY);
+    FireTimer(*frame, frame->m_refreshTimer);
+    EXPECT_EQ(frame->m_canvasPanelUp->m_markWidth, 1);  // the mark is drawn
+
+    const std::vector<double> now(work.m_recoveryDbSingle.get(), work.m_recoveryDbSingle.get() + bins);
+    double largest = 0;
+    for (int i = 0; i < bins; ++i)
+        largest = std::max(largest, std::abs(now[i] - atStart[i]));
+    EXPECT_EQ(largest > 1.0, GetParam().follows) << "largest change " << largest << " dB";
+    frame->StopSound();
+    EXPECT_EQ(frame->m_canvasPanelUp->m_markWidth, 0);
+}
+
+const LiveCase kLive[] = {
+    {"wholeFrame", 0, false, true},
+    {"optionOff", 0, true, false},
+    // F = 4096; one step of this range is 4196 / 2 samples.
+    {"shorterThanSliceAndStep", 4096 + 100, false, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, LiveSpectrumWindow, ::testing::ValuesIn(kLive),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SoundWindow, theSamplePlaysWithAMovingMarkAndStopsCleanly)
+{
+    UseDriver("dummy");
+    Load(SourceDir() + "/samples/talk.wav");
+    ASSERT_GT(frame->m_canvasPanelUp->m_playLength, 0);
+    const int32_t rate = frame->m_wavePara->m_sampleFreq;
+    frame->m_canvasPanelUp->m_playLength = std::min(frame->m_canvasPanelUp->m_playLength, rate / 2);
+
+    SendCommand(*frame, ID_PLAY);
+    ASSERT_TRUE(frame->m_sound && frame->m_sound->IsOk());
+    ASSERT_TRUE(WaitFor([&] { return frame->m_canvasPanelUp->m_markWidth == 1; }));
+    const int firstX = frame->m_canvasPanelUp->m_markX;
+    ASSERT_TRUE(WaitFor([&] { return frame->m_canvasPanelUp->m_markX > firstX; }));
+    ASSERT_TRUE(WaitFor([&] { return !frame->m_refreshTimer.IsRunning(); }));
+    EXPECT_EQ(frame->m_canvasPanelUp->m_markWidth, 0);
+    EXPECT_EQ(frame->m_markRemaining, 0);
+    EXPECT_EQ(frame->m_markPosition, 0);
+    ASSERT_TRUE(WaitFor([&] { return !frame->m_sound->IsPlaying(); }));
+}
+
+}  // namespace
