@@ -160,7 +160,13 @@ std::unique_ptr<wxMenu> myCanvasPanel::BuildPopupMenu(const wxPoint& pt)
 
 int myCanvasPanel::ChoosePopupCommand(wxMenu& menu, const wxPoint& pt)
 {
-    return GetPopupMenuSelectionFromUser(menu, pt);
+    // The menu sees its own events first; taking the id there keeps the
+    // command from also reaching the canvas while the menu is still open, so
+    // it runs once, after the menu has closed.
+    int chosen = wxID_NONE;
+    menu.Bind(wxEVT_MENU, [&chosen](wxCommandEvent& event) { chosen = event.GetId(); });
+    PopupMenu(&menu, pt);
+    return chosen;
 }
 
 void myCanvasPanel::OpenPopup(const wxPoint& pt)
