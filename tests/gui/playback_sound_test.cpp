@@ -214,7 +214,7 @@ TEST_F(SoundWindow, continuousPlayStreamsTheFileFromTheSectionStart)
 
 TEST_F(SoundWindow, pageTicksMoveTheSectionAndRestartTheMark)
 {
-    UseDiskDriver();
+    UseDriver("dummy");  // plays in real time: the stream lasts the whole test
     const std::string wav = dir + "/pages.wav";
     const int total = 900000;
     WriteTestWav(wav, 16000, 1, total);
@@ -248,6 +248,9 @@ TEST_F(SoundWindow, pageTicksMoveTheSectionAndRestartTheMark)
     // stream goes.
     FireTimer(*frame, frame->m_refreshTimerStreamPlay);
     EXPECT_EQ(wave.m_sectionStart, lmax + moved);
+    ASSERT_TRUE(frame->m_streamFile);
+    ASSERT_FALSE(frame->m_streamFile->IsStopped());
+    frame->m_streamFile->SetPosition(playback::SecondsToTime(total / 16000));
     ASSERT_TRUE(WaitFor([&] { return frame->m_streamFile->IsStopped(); }, std::chrono::seconds(60)));
     const std::size_t atEnd = LogCount();
     FireTimer(*frame, frame->m_refreshTimerStreamPlay);
@@ -467,14 +470,28 @@ TEST_F(SoundWindow, theSamplePlaysWithAMovingMarkAndStopsCleanly)
     Load(SourceDir() + "/samples/talk.wav");
     ASSERT_GT(frame->m_canvasPanelUp->m_playLength, 0);
     const int32_t rate = frame->m_wavePara->m_sampleFreq;
-    frame->m_canvasPanelUp->m_playLength = std::min(frame->m_canvasPanelUp->m_playLength, rate / 2);
+    // Two seconds: twenty ticks of the mark.
+    frame->m_canvasPanelUp->m_playLength = std::min(frame->m_canvasPanelUp->m_playLength, 2 * rate);
+
+    // Where the mark stands at every tick (a busy machine may run several
+    // ticks within one wait): it only moves to the right.
+    std::vector<int> seen;
+    frame->Bind(
+        wxEVT_TIMER,
+        [&](wxTimerEvent& event) {
+            if (frame->m_canvasPanelUp->m_markWidth == 1)
+                seen.push_back(frame->m_canvasPanelUp->m_markX);
+            event.Skip();
+        },
+        ID_REFRESH_TIMER);
 
     SendCommand(*frame, ID_PLAY);
     ASSERT_TRUE(frame->m_sound && frame->m_sound->IsOk());
-    ASSERT_TRUE(WaitFor([&] { return frame->m_canvasPanelUp->m_markWidth == 1; }));
-    const int firstX = frame->m_canvasPanelUp->m_markX;
-    ASSERT_TRUE(WaitFor([&] { return frame->m_canvasPanelUp->m_markX > firstX; }));
+    EXPECT_TRUE(frame->m_sound->IsPlaying());
     ASSERT_TRUE(WaitFor([&] { return !frame->m_refreshTimer.IsRunning(); }));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_LT(seen.front(), seen.back());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(frame->m_canvasPanelUp->m_markWidth, 0);
     EXPECT_EQ(frame->m_markRemaining, 0);
     EXPECT_EQ(frame->m_markPosition, 0);
