@@ -48,6 +48,9 @@ public:
 
     // --- computation run ---
     void PrepareSection();
+    // Prepare on the work memory, after the canvases have dropped their
+    // pointers into it.
+    int ResizeWorkMemory(int fftSize, int dataLength, int fine, int hop, int sliceCount);
     void StartComputation();
     bool Cancelled();
     // The end of a completed run: the recovery picture on the main canvas.
@@ -137,8 +140,15 @@ public:
     wxListBox* m_lboxLog = nullptr;
     std::unique_ptr<LboxLogger> m_logTarget;
     std::unique_ptr<wxProgressDialog> m_dlgProgress;
-    bool m_cancelFlag = false;
-    wxCriticalSection m_cancelLock;
+    // The cancel flag with its lock.  The worker thread holds its own
+    // reference, so the lock lives as long as anyone can still take it.
+    struct CancelState {
+        wxCriticalSection lock;
+        bool flag = false;
+        bool Get() { wxCriticalSectionLocker locker(lock); return flag; }
+        void Set(bool value) { wxCriticalSectionLocker locker(lock); flag = value; }
+    };
+    std::shared_ptr<CancelState> m_cancel = std::make_shared<CancelState>();
     bool m_ignoreNextThumbTrack = false;
     wxCheckBox* m_nonDispScript = nullptr;
     wxCheckBox* m_playMute = nullptr;

@@ -198,7 +198,7 @@ void MyFrame::ConfirmParameters()
                          static_cast<int>(in.fine) != (oldFine != 0 ? 1 : 0);
     const int fine = in.fine ? 1 : 0;
     if (changed) {
-        if (work.Prepare(in.ssftSize, sectionLength, fine, in.interval, sliceCount) != 0) {
+        if (ResizeWorkMemory(in.ssftSize, sectionLength, fine, in.interval, sliceCount) != 0) {
             wxLogMessage("記憶領域の確保に失敗しました。");
             return;
         }

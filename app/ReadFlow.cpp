@@ -117,7 +117,7 @@ void MyFrame::ReadData()
         EmptyWorkMemory(*m_workPara);
         return;
     }
-    if (m_workPara->Prepare(fftSize, wave.m_sectionLength, 0, hop, sliceCount) != 0) {
+    if (ResizeWorkMemory(fftSize, wave.m_sectionLength, 0, hop, sliceCount) != 0) {
         wxLogMessage("記憶領域の確保に失敗しました。");
         return;
     }

@@ -21,14 +21,14 @@ class MyWorkerThread : public wxThread {
 public:
     explicit MyWorkerThread(MyFrame* frame)
         : wxThread(wxTHREAD_DETACHED), m_frame(frame), m_wavePara(frame->m_wavePara.get()),
-          m_workPara(frame->m_workPara.get())
+          m_workPara(frame->m_workPara.get()), m_cancel(frame->m_cancel)
     {
     }
 
 protected:
     ExitCode Entry() override
     {
-        if (!m_frame->Cancelled()) {
+        if (!m_cancel->Get()) {
             const int sliceCount = m_workPara->m_sliceCount;
             ComputeSpectrogram(
                 *m_workPara, m_wavePara->m_noiseParameter,
@@ -37,7 +37,7 @@ protected:
                     if (done < sliceCount)
                         PostProgress(100 * done / sliceCount);
                 },
-                [this] { return m_frame->Cancelled(); });
+                [this] { return m_cancel->Get(); });
         }
         wxThread::Sleep(200);
         PostProgress(-1);
@@ -55,14 +55,14 @@ private:
     MyFrame* m_frame;
     CWavPara* m_wavePara;
     CWorkMemory* m_workPara;
+    std::shared_ptr<MyFrame::CancelState> m_cancel;
 };
 
 }  // namespace
 
 bool MyFrame::Cancelled()
 {
-    wxCriticalSectionLocker lock(m_cancelLock);
-    return m_cancelFlag;
+    return m_cancel->Get();
 }
 
 void MyFrame::AnalyseFrame()
@@ -73,6 +73,15 @@ void MyFrame::AnalyseFrame()
         return;
     AnalyseFrameAt(work, wave.m_sectionSamples.get(), wave.m_sectionLength, wave.m_frameOffset,
                    wave.m_noiseParameter);
+}
+
+int MyFrame::ResizeWorkMemory(int fftSize, int dataLength, int fine, int hop, int sliceCount)
+{
+    // Every array of the work memory is about to be freed: the canvases that
+    // point into it must let go first.
+    m_canvasPanel->ForgetData();
+    m_canvasPanelUp->ForgetData();
+    return m_workPara->Prepare(fftSize, dataLength, fine, hop, sliceCount);
 }
 
 void MyFrame::PrepareSection()
@@ -87,7 +96,7 @@ void MyFrame::PrepareSection()
         wxLogMessage("data length not enough.");
         return;
     }
-    if (work.Prepare(work.m_fftSize, wave.m_sectionLength, work.m_fine, work.m_hop, sliceCount) != 0) {
+    if (ResizeWorkMemory(work.m_fftSize, wave.m_sectionLength, work.m_fine, work.m_hop, sliceCount) != 0) {
         wxLogMessage("failed allocation memory.");
         return;
     }
@@ -127,7 +136,7 @@ void MyFrame::ZoomToPlayRange()
         wxLogMessage("data length not enough.");
         return;
     }
-    if (work.Prepare(work.m_fftSize, length, work.m_fine, work.m_hop, sliceCount) != 0) {
+    if (ResizeWorkMemory(work.m_fftSize, length, work.m_fine, work.m_hop, sliceCount) != 0) {
         wxLogMessage("failed allocation memory.");
         return;
     }
@@ -187,10 +196,7 @@ void MyFrame::StartComputation()
     m_dlgProgress = std::make_unique<wxProgressDialog>(
         "Status dialog", "Wait until the calculation terminates or press [Cancel]", 100, this,
         wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME);
-    {
-        wxCriticalSectionLocker lock(m_cancelLock);
-        m_cancelFlag = false;
-    }
+    m_cancel->Set(false);
     if (thread->Run() != wxTHREAD_NO_ERROR) {
         delete thread;
         m_dlgProgress.reset();
@@ -203,10 +209,8 @@ void MyFrame::OnWorkerEvent(wxCommandEvent& event)
 {
     const int value = event.GetInt();
     if (value != -1) {
-        if (m_dlgProgress && !m_dlgProgress->Update(value, wxEmptyString)) {
-            wxCriticalSectionLocker lock(m_cancelLock);
-            m_cancelFlag = true;
-        }
+        if (m_dlgProgress && !m_dlgProgress->Update(value, wxEmptyString))
+            m_cancel->Set(true);
         return;
     }
 

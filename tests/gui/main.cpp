@@ -1,5 +1,6 @@
 // Runs the GUI tests inside a real wx application (needs a display: the test
-// command starts Xvfb).
+// command starts Xvfb).  The tests run from the main loop, so that waiting
+// for events inside a test works as it does in the program.
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 
@@ -15,6 +16,10 @@ public:
     {
         SetUpLocale();
         wxImage::AddHandler(new wxPNGHandler);
+        CallAfter([this] {
+            m_result = RUN_ALL_TESTS();
+            ExitMainLoop();
+        });
         return true;
     }
     // Turn toolkit assertions into test failures instead of dialogs.
@@ -24,6 +29,7 @@ public:
         ADD_FAILURE() << "wx assertion: " << wxString(cond) << " " << wxString(msg) << " at "
                       << wxString(file) << ":" << line << " in " << wxString(func);
     }
+    int m_result = 1;
 };
 
 }  // namespace
@@ -36,14 +42,16 @@ int main(int argc, char** argv)
     // Listing the tests (ctest's discovery at build time) needs no display.
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    wxApp::SetInstance(new TestApp);
+    auto* app = new TestApp;
+    wxApp::SetInstance(app);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};
     if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) {
         fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
         return 1;
     }
-    const int result = RUN_ALL_TESTS();
+    wxTheApp->OnRun();
+    const int result = app->m_result;
     wxTheApp->OnExit();
     wxEntryCleanup();
     return result;
