@@ -5,8 +5,9 @@
 // compared with the reference's (bit-equal bins, bins within 1e-6 dB, the
 // largest difference).  At the end the ratios reference/program are printed.
 //
-// Run: bench/make_speech.sh; analysis_bench [--benchmark_...]; the speech
-// file is LARKSPAN_SPEECH_WAV or /tmp/larkspan_speech.wav.  Setting
+// Run: analysis_bench [--benchmark_...]; the speech file is
+// LARKSPAN_SPEECH_WAV or the bundled samples/talk.wav (its first ten
+// seconds form the section).  Setting
 // LARKSPAN_BENCH_SKIP_EQUALITY skips the comparison (for profiling).
 #include <benchmark/benchmark.h>
 
@@ -37,7 +38,7 @@ int g_sliceCount = 0;
 bool LoadSpeech()
 {
     const char* env = std::getenv("LARKSPAN_SPEECH_WAV");
-    const std::string path = env != nullptr ? env : "/tmp/larkspan_speech.wav";
+    const std::string path = env != nullptr ? env : LARKSPAN_SOURCE_DIR "/samples/talk.wav";
     CWavPara wave;
     const int result = wave.ReadWave(path);
     if (result != 0) {
