@@ -47,13 +47,6 @@ MarkTick AdvanceMark(PlayMark& mark, int32_t rangeEnd)
     return tick;
 }
 
-int32_t MarkTickCount(int32_t remaining)
-{
-    if (remaining <= 0)
-        return 1;
-    return static_cast<int32_t>((int64_t{remaining} + kMarkTickMs - 1) / kMarkTickMs);
-}
-
 bool LiveSpectrumFits(int32_t position, int32_t rangeEnd, int32_t fftSize)
 {
     return fftSize > 0 && fftSize <= 4096 && position >= 0 &&

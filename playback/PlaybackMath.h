@@ -46,9 +46,6 @@ struct MarkTick {
 // A finished mark is reset to zero.
 MarkTick AdvanceMark(PlayMark& mark, int32_t rangeEnd);
 
-// Ticks a mark starting with `remaining` ms runs for (at least one).
-int32_t MarkTickCount(int32_t remaining);
-
 // Whether the live spectrum of fftSize samples at `position` is shown: the
 // slice must end before the end of the range and the size be at most 4096.
 bool LiveSpectrumFits(int32_t position, int32_t rangeEnd, int32_t fftSize);

@@ -37,7 +37,6 @@ TEST_P(PlayMarkTable, startsRunsAndStops)
     EXPECT_EQ(mark.remaining, c.remaining);
     EXPECT_EQ(mark.position, c.start);
     EXPECT_EQ(mark.step, c.step);
-    EXPECT_EQ(MarkTickCount(mark.remaining), c.ticks);
 
     const int32_t end = c.start + c.length;
     int ticks = 0;

@@ -283,6 +283,49 @@ TEST_F(SoundWindow, stopEndsContinuousPlayAndRestoresTheUserParameters)
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(InOrder(lines, {"parameter restored.", "stop cont play"}));
     EXPECT_EQ(lines.back(), "stop cont play");
+
+    // Without a parameter text from loading nothing is changed or restored.
+    frame->m_loadedParamText.clear();
+    const std::size_t again = LogCount();
+    SendCommand(*frame, ID_CONT_PLAY, wxEVT_BUTTON);
+    SendCommand(*frame, ID_CONT_STOP, wxEVT_BUTTON);
+    EXPECT_EQ(LogSince(again), (std::vector<std::string>{"start cont play", "stop cont play"}));
+}
+
+// The stream wrapper reports the kind and length of what it opened; files it
+// cannot stream give nothing.
+TEST_F(SoundWindow, mediaFilesOpenOnlyWhatCanBeStreamed)
+{
+    UseDriver("dummy");
+    const std::string wav = dir + "/two.wav";
+    WriteTestWav(wav, 16000, 2, 16000 * 75 + 100);
+    auto wave = OpenMediaFile(wxString::FromUTF8(wav));
+    ASSERT_TRUE(wave);
+    EXPECT_FALSE(wave->NeedWindow());
+    EXPECT_EQ(wave->GetStringType(), "WAVE file");
+    EXPECT_EQ(wave->GetStringInformation(), "Data encoding: PCM signed little endian\nSampling rate: 16000\n"
+                                            "Bits per sample: 16\nNumber of channels: 2\n");
+    const SoundTime length = wave->GetLength();
+    EXPECT_EQ(length.hours, 0);
+    EXPECT_EQ(length.minutes, 1);
+    EXPECT_EQ(length.seconds, 15);
+    EXPECT_TRUE(wave->IsStopped());
+    wave->SetPosition(playback::SecondsToTime(10));
+    EXPECT_EQ(playback::TotalSeconds(wave->GetPosition()), 0u);  // nothing while stopped
+    wave->Play();
+    EXPECT_FALSE(wave->IsStopped());
+    EXPECT_EQ(playback::TotalSeconds(wave->GetPosition()), 10u);
+    wave->Pause();
+    EXPECT_TRUE(wave->IsPaused());
+    wave->Resume();
+    EXPECT_FALSE(wave->IsPaused());
+    wave->Stop();
+    EXPECT_TRUE(wave->IsStopped());
+
+    const std::string text = dir + "/notes.txt";
+    std::ofstream(text) << "RIFF, but not really\n";
+    EXPECT_FALSE(OpenMediaFile(wxString::FromUTF8(text)));
+    EXPECT_FALSE(OpenMediaFile(wxString::FromUTF8(dir + "/missing.wav")));
 }
 
 // Without a sound device: range play is silent and says nothing, continuous
