@@ -43,6 +43,9 @@ public:
     void ShowLoadedParameters();
     void ShowParameters();
     void ConfirmParameters();
+    // Writes the whole block into m_text from the present state (the sense
+    // mode from the work memory, or normal) and rewrites the position box.
+    void WriteParameterBlock(bool fineFromWorkMemory);
     // The main canvas shows the frame's single spectrum with the ranges.
     void ShowFrameSpectrum();
 

@@ -61,14 +61,7 @@ void MyFrame::ShowLoadedParameters()
     m_filenametext->AppendText(m_fileName);
     wxLogMessage("%s", U8(paramblock::kMsgShowing));
 
-    paramblock::ParamValues v = CurrentValues(wave, work);
-    v.fine = false;
-    m_text->Clear();
-    m_text->AppendText(U8(paramblock::FormatHead(v)));
-    UpdatePositionText();
-    m_text->AppendText(U8(paramblock::FormatUpToNoise(v, paramblock::NoiseFormat::Show)));
-    m_text->AppendText(U8(paramblock::FormatTail(v)));
-    m_frameSeconds = paramblock::Seconds(work.m_frameLength, wave.m_sampleFreq);
+    WriteParameterBlock(false);
 
     m_canvasPanelSub->m_mouseEnabled = true;
     m_canvasPanelUp->m_mouseEnabled = true;
@@ -105,17 +98,27 @@ void MyFrame::ShowFrameSpectrum()
                                      wave.m_dBHigh);
 }
 
-void MyFrame::ShowParameters()
+void MyFrame::WriteParameterBlock(bool fineFromWorkMemory)
 {
-    CWavPara& wave = *m_wavePara;
-    CWorkMemory& work = *m_workPara;
-    const paramblock::ParamValues v = CurrentValues(wave, work);
+    const CWavPara& wave = *m_wavePara;
+    const CWorkMemory& work = *m_workPara;
+    paramblock::ParamValues v = CurrentValues(wave, work);
+    v.fine = fineFromWorkMemory && work.m_fine != 0;
     m_text->Clear();
     m_text->AppendText(U8(paramblock::FormatHead(v)));
+    // The position box is rewritten between the sense-mode line and the
+    // execution values, as the block is built.
     UpdatePositionText();
     m_text->AppendText(U8(paramblock::FormatUpToNoise(v, paramblock::NoiseFormat::Show)));
     m_text->AppendText(U8(paramblock::FormatTail(v)));
     m_frameSeconds = paramblock::Seconds(work.m_frameLength, wave.m_sampleFreq);
+}
+
+void MyFrame::ShowParameters()
+{
+    CWavPara& wave = *m_wavePara;
+    CWorkMemory& work = *m_workPara;
+    WriteParameterBlock(true);
     m_confirmedParamText = m_text->GetValue();
 
     const int16_t peakMax = wave.m_peak[0];
