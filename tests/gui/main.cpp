@@ -1,6 +1,8 @@
 // Runs the GUI tests inside a real wx application (needs a display: the test
 // command starts Xvfb).  The tests run from the main loop, so that waiting
 // for events inside a test works as it does in the program.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 
@@ -36,12 +38,20 @@ public:
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
+// GTK and fontconfig keep caches until exit that LeakSanitizer would report;
+// they are not ours.  Memory errors are still reported.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (ctest's discovery at build time) needs no display.
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    // No sound device is needed: SDL's dummy driver stands in unless a test
+    // run asks for another one.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("NO_AT_BRIDGE", "1", 0);
     auto* app = new TestApp;
     wxApp::SetInstance(app);
     int wxArgc = 1;
