@@ -5,6 +5,7 @@
 #include "analysis/CWorkMemory.h"
 #include "app/MyFrame.h"
 #include "canvas/myCanvasPanel.h"
+#include "playback/PlaybackMath.h"
 #include "wave/CWavPara.h"
 #include "wave/ParamBlock.h"
 
@@ -72,8 +73,9 @@ void MyFrame::ShowLoadedParameters()
     const int16_t peakMax = wave.m_peak[0];
     const int16_t peakMin = wave.m_peak[1];
     m_canvasPanelSub->SetOverviewWaveform(wave.m_overview[0].get(), wave.m_overviewLength, peakMax, peakMin);
-    m_canvasPanelSub->ShowOverviewBand(wave.m_sectionStart / wave.m_overviewStep,
-                                       (wave.m_sectionStart + wave.m_sectionLength) / wave.m_overviewStep);
+    const playback::Band band =
+        playback::OverviewBand(wave.m_sectionStart, wave.m_sectionLength, wave.m_totalLength, wave.m_overviewLength);
+    m_canvasPanelSub->ShowOverviewBand(band.first, band.end);
     m_canvasPanelSub2->SetWaveform(wave.m_sectionSamples.get(), wave.m_sectionLength, peakMax, peakMin);
     m_canvasPanelSub2->ShowBand(wave.m_frameOffset, wave.m_frameOffset + work.m_frameLength);
     m_canvasPanelUp->SetWaveform(work.m_frameSamples.get(), work.m_frameLength, peakMax, peakMin);
