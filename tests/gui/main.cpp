@@ -1,7 +1,10 @@
 // Runs the GUI tests inside a real wx application (needs a display: the test
 // command starts Xvfb).  The tests run from the main loop, so that waiting
 // for events inside a test works as it does in the program.
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+
 
 #include <gtest/gtest.h>
 #include <wx/wx.h>
@@ -52,11 +55,23 @@ int main(int argc, char** argv)
     // run asks for another one.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("NO_AT_BRIDGE", "1", 0);
-    auto* app = new TestApp;
-    wxApp::SetInstance(app);
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) {
+    // Under a busy virtual display a connection is now and then refused;
+    // give the display a few chances before giving up.  A failed start
+    // deletes its application object, so every attempt makes a new one.
+    TestApp* app = nullptr;
+    bool started = false;
+    for (int attempt = 1; attempt <= 10 && !started; ++attempt) {
+        app = new TestApp;
+        wxApp::SetInstance(app);
+        int wxArgc = 1;
+        char* wxArgv[] = {argv[0], nullptr};
+        started = wxEntryStart(wxArgc, wxArgv);
+        if (!started) {
+            fprintf(stderr, "display not ready (attempt %d)\n", attempt);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }
+    if (!started || !wxTheApp->CallOnInit()) {
         fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
         return 1;
     }
