@@ -144,11 +144,12 @@ const HeaderRow kHeaderRows[] = {
     {"listChunkBeforeData",
      [] {
          // "fmt " of 16 bytes, then a LIST chunk, then "data".
-         Header h = GoldenHeader(200);
-         std::vector<uint8_t> out(h.begin(), h.begin() + 36);
+         const Header h = GoldenHeader(200);
          const uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
-         out.insert(out.end(), std::begin(list), std::end(list));
-         out.insert(out.end(), h.begin() + 36, h.end());
+         std::vector<uint8_t> out(h.size() + sizeof list);
+         std::memcpy(out.data(), h.data(), 36);
+         std::memcpy(out.data() + 36, list, sizeof list);
+         std::memcpy(out.data() + 36 + sizeof list, h.data() + 36, h.size() - 36);
          const auto data = InterleavedData(100, 1);
          out.insert(out.end(), data.begin(), data.end());
          return out;
@@ -521,7 +522,10 @@ TEST_F(AWavFile, smallCacheMovesTheBlockForMonoAndStereo)
         auto expected = [](int64_t j, int c) -> int16_t {
             return j == kPositions - 1 && c == 0 ? int16_t{32767} : Pattern(j, c);
         };
-        const fs::path p = Path("m" + std::to_string(channels) + ".wav");
+        std::string name = "m";
+        name += std::to_string(channels);
+        name += ".wav";
+        const fs::path p = Path(name);
         WriteBytes(p, Concat(GoldenHeader(static_cast<uint32_t>(data.size()), channels), data));
 
         CWavPara w(20000);
