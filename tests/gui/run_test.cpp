@@ -91,6 +91,15 @@ TEST_F(ComputationRun, cancelKeepsThePreviousPictureAndFreesTheLock)
     EXPECT_EQ(0, memcmp(before.GetData(), after.GetData(), before.GetWidth() * before.GetHeight() * 3));
 }
 
+TEST_F(ComputationRun, runWithoutARecordingEndsWithoutAPicture)
+{
+    StartWith("");
+    SendCommand(*frame, ID_COMPUTE);
+    ASSERT_TRUE(WaitFor([&] { return Finished("時間-周波数表示処理を終了しました。"); }));
+    EXPECT_TRUE(ComputationLockIsFree());
+    EXPECT_EQ(frame->m_canvasPanel->m_matrix, nullptr);
+}
+
 TEST_F(ComputationRun, busyWindowStartsNoRun)
 {
     LoadSpeech(3);
