@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DLARKSPAN_BUILD_TESTS=OFF -DLARKSPAN_BUILD_BENCH=OFF
-cmake --build build/release -j"$(nproc)"
-exec ./build/release/larkspan "$PWD/samples/talk.wav"
+cmake -S . -B build/app -DCMAKE_BUILD_TYPE=Release -DLARKSPAN_BUILD_TESTS=OFF -DLARKSPAN_BUILD_BENCH=OFF
+cmake --build build/app -j"$(nproc)"
+exec ./build/app/larkspan "$PWD/samples/talk.wav"
