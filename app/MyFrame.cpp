@@ -69,6 +69,11 @@ MyFrame::~MyFrame()
     // Sound objects reference the frame's buffers: release them first.
     m_streamFile.reset();
     m_sound.reset();
+    // Dialogs owned here are child windows too: delete them before the
+    // window system destroys the children, never twice.
+    m_dlgProgress.reset();
+    m_mp3downloadCancelMsg.reset();
+    m_mp3decodeCancelMsg.reset();
     // The log target writes into m_lboxLog, which dies with the panel.
     m_logTarget.reset();
 }
