@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -90,16 +89,17 @@ void BM_ReadFileBytes(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (44 + 2 * kTotal));
 }
 
-// A second reference: the file's bytes read once, the first block into a
-// freshly allocated cache-sized array (plain allocation, no page hints).
-// ReadWave must fill such an array; on a virtual machine the page faults of
-// fresh memory can cost more than the copy itself.
-void BM_ReadFileBytesIntoNewCache(benchmark::State& state)
+// Reads the first block into a freshly allocated cache-sized array, then the
+// rest of the file's bytes; `prepared` gives the array the same page hints
+// that CWavPara gives the arrays it fills.
+void ReadIntoNewCache(benchmark::State& state, bool prepared)
 {
     const std::string path = BenchPath();
     const int64_t blockBytes = 2 * int64_t{CWavPara::kCacheLength};
     for (auto _ : state) {
         auto cache = std::make_unique_for_overwrite<int16_t[]>(CWavPara::kCacheLength);
+        if (prepared)
+            PrepareForFilling(cache.get(), static_cast<size_t>(blockBytes));
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) {
             state.SkipWithError("cannot open");
@@ -114,35 +114,15 @@ void BM_ReadFileBytesIntoNewCache(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (44 + 2 * kTotal));
 }
 
+// A second reference: the file's bytes read once, the first block into a
+// freshly allocated cache-sized array (plain allocation, no page hints).
+// ReadWave must fill such an array; on a virtual machine the page faults of
+// fresh memory can cost more than the copy itself.
+void BM_ReadFileBytesIntoNewCache(benchmark::State& state) { ReadIntoNewCache(state, false); }
+
 // The floor for ReadWave: the same, with the cache-sized array prepared the
-// way CWavPara prepares the arrays it fills (huge-page advice and prefault).
-void BM_ReadFileBytesIntoPreparedCache(benchmark::State& state)
-{
-    const std::string path = BenchPath();
-    const int64_t blockBytes = 2 * int64_t{CWavPara::kCacheLength};
-    for (auto _ : state) {
-        auto cache = std::make_unique_for_overwrite<int16_t[]>(CWavPara::kCacheLength);
-        const auto start = reinterpret_cast<uintptr_t>(cache.get());
-        constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-        const uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
-        const uintptr_t end = (start + blockBytes) & ~(kHuge - 1);
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-        const uintptr_t first = start & ~uintptr_t{4095};
-        madvise(reinterpret_cast<void*>(first), ((start + blockBytes + 4095) & ~uintptr_t{4095}) - first,
-                MADV_POPULATE_WRITE);
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) {
-            state.SkipWithError("cannot open");
-            break;
-        }
-        fseeko(f, 44, SEEK_SET);
-        benchmark::DoNotOptimize(std::fread(cache.get(), 1, static_cast<size_t>(blockBytes), f));
-        std::fclose(f);
-        benchmark::DoNotOptimize(ReadBytesOnce(path, 44 + blockBytes, -1));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * (44 + 2 * kTotal));
-}
+// way CWavPara prepares the arrays it fills.
+void BM_ReadFileBytesIntoPreparedCache(benchmark::State& state) { ReadIntoNewCache(state, true); }
 
 void BM_ReadWaveAndLoadSection(benchmark::State& state)
 {

@@ -131,7 +131,10 @@ struct LaneExtremes {
     }
 };
 
-// Prepares a large array that is about to be filled: asks the kernel to back
+
+}  // namespace
+
+// Asks the kernel to back
 // its 2 MiB-aligned interior with huge pages and to map all its pages in one
 // call.  Fresh memory otherwise costs one page fault per 4 KiB page, which on
 // a virtual machine takes longer than reading the file.  Both are hints that
@@ -160,7 +163,6 @@ void PrepareForFilling(const void* p, size_t bytes)
 #endif
 }
 
-}  // namespace
 
 // State of the one pass of ReadWave: overview entries stored so far and the
 // per-lane extremes.

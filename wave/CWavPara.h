@@ -90,6 +90,11 @@ private:
     void EnsureSectionCached();
 };
 
+// Prepares a large array that is about to be filled: huge pages for its
+// aligned interior and all pages mapped in one call (hints only; no effect
+// below 1 MiB or where unsupported).
+void PrepareForFilling(const void* p, std::size_t bytes);
+
 // The canonical 44-byte header of a mono 16-bit PCM file holding n samples
 // at the given sampling frequency (used by the memo export and range play).
 std::array<uint8_t, 44> MakeWavHeader(int32_t sampleFreq, int32_t quantBit, uint32_t sampleCount);
