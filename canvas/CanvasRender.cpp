@@ -30,6 +30,15 @@ PlotArea AreaOf(int pictureWidth, int pictureHeight)
     return area;
 }
 
+// Whitens the whole picture for a fresh drawing and returns its plot area.
+PlotArea ClearPicture(wxDC& dc, int pictureWidth, int pictureHeight)
+{
+    UseCrispLines(dc);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    return AreaOf(pictureWidth, pictureHeight);
+}
+
 wxFont LabelFont()
 {
     return wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
@@ -176,10 +185,7 @@ void myCanvasPanel::DrawWaveformPicture()
     if (!m_camvasBitmap)
         return;
     wxMemoryDC dc(*m_camvasBitmap);
-    UseCrispLines(dc);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    const PlotArea area = AreaOf(m_pictureWidth, m_pictureHeight);
+    const PlotArea area = ClearPicture(dc, m_pictureWidth, m_pictureHeight);
     if (area.Empty())
         return;
     OutlinePlot(dc, area);
@@ -232,10 +238,7 @@ void myCanvasPanel::DrawAxesPicture()
     if (!m_camvasBitmap)
         return;
     wxMemoryDC dc(*m_camvasBitmap);
-    UseCrispLines(dc);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    const PlotArea area = AreaOf(m_pictureWidth, m_pictureHeight);
+    const PlotArea area = ClearPicture(dc, m_pictureWidth, m_pictureHeight);
     if (area.Empty())
         return;
     dc.SetPen(*wxBLACK_PEN);
