@@ -13,7 +13,7 @@
 #include "app/IdList.h"
 #include "app/log/LboxLogger.h"
 #include "canvas/myCanvasPanel.h"
-#include "playback/SoundPlayer.h"
+#include "playback/gui/SoundPlayer.h"
 #include "wave/CWavPara.h"
 
 namespace {

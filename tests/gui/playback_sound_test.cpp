@@ -16,7 +16,7 @@
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
 #include "canvas/myCanvasPanel.h"
-#include "playback/SoundPlayer.h"
+#include "playback/gui/SoundPlayer.h"
 #include "wave/CWavPara.h"
 #include "wave/ParamBlock.h"
 

@@ -1,4 +1,4 @@
-#include "playback/SoundPlayer.h"
+#include "playback/gui/SoundPlayer.h"
 
 #include <cstring>
 

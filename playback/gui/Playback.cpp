@@ -9,7 +9,7 @@
 #include "app/MyFrame.h"
 #include "canvas/myCanvasPanel.h"
 #include "playback/PlaybackMath.h"
-#include "playback/SoundPlayer.h"
+#include "playback/gui/SoundPlayer.h"
 #include "wave/CWavPara.h"
 
 bool MyFrame::HasRecording() const
