@@ -24,6 +24,7 @@
 #include "canvas/IProcMemoListener.h"
 
 class myCanvasPanel;
+class DragShape;
 class LboxLogger;
 class CWavPara;
 class CWorkMemory;
@@ -83,6 +84,16 @@ public:
     void ExportMemos();
     bool PrepareAudioSource();
     void LoadScript();
+    // Script excerpt and image items ("[EslScript]=", "[ImageMemo]=") of a
+    // memo: the excerpt an item stands for (empty when invalid), and the
+    // shape that shows the item at (x, y) with record index and priority.
+    // Make* return the shape (never null) so the memo operations can add it
+    // or put it in the place of an older one; Show* add it to m_canvasPanel.
+    wxString ScriptExcerpt(const wxString& itemText) const;
+    std::unique_ptr<DragShape> MakeExcerptShape(const wxString& itemText, int x, int y, int index, int priority);
+    std::unique_ptr<DragShape> MakeImageShape(const wxString& itemText, int x, int y, int index, int priority);
+    void ShowExcerptItem(const wxString& itemText, int x, int y, int index, int priority);
+    void ShowImageItem(const wxString& itemText, int x, int y, int index, int priority);
     void StartTour(bool fromNext);
     void StopTour();
     void LeaveCurrentMemo();
