@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TempDir.h"
 #include "../support/ChildRun.h"
 #include "../support/LocalHttpServer.h"
 
@@ -43,10 +44,7 @@ class Quillfetch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() / (std::string("larkspan_quillfetch_") + info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = MakeUniqueTempDir("larkspan_quillfetch_");
     }
     void TearDown() override { fs::remove_all(m_dir); }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TempDir.h"
 #include "../support/LocalHttpServer.h"
 #include "analysis/cli/CliCommands.h"
 
@@ -103,10 +104,7 @@ class ScriptCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() / (std::string("larkspan_script_cli_") + info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = MakeUniqueTempDir("larkspan_script_cli_");
         m_wav = (m_dir / "ep 20100528.wav").string();
         m_base = (m_dir / "ep 20100528").string();
         setenv("LARKSPAN_NET_CONNECT_TIMEOUT", "2", 1);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TempDir.h"
 #include "sources/ScriptSource.h"
 #include "sources/SiteExtractors.h"
 
@@ -184,9 +185,7 @@ TEST(ScriptSites, linksAreKeptForFiveDates)
 // pieces, so a marker that straddles the cut is not seen.
 TEST(ExtractScript, cutsLongPageLinesAtTheSitesLineBuffer)
 {
-    const fs::path dir = fs::temp_directory_path() / "larkspan_extract_cut";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = MakeUniqueTempDir("larkspan_extract_cut_");
     const std::string page = (dir / "talk-DownloadedScript.txt").string();
     const std::string edited = (dir / "talk-EditedScript.txt").string();
     // weekly-st-online reads 1999 bytes at a time: "<br>" falls across the cut.

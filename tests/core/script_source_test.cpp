@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TempDir.h"
 #include "sources/ScriptSource.h"
 
 namespace {
@@ -42,9 +43,7 @@ class ScriptSource : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() / (std::string("larkspan_script_") + info->name());
-        fs::remove_all(m_dir);
+        m_dir = MakeUniqueTempDir("larkspan_script_");
         fs::create_directories(m_dir / "bin");
         m_base = (m_dir / "talk").string();
         m_hooks.log = [this](const std::string& line) { m_log.push_back(line); };

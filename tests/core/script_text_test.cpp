@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TempDir.h"
 #include "sources/LineReader.h"
 #include "sources/TextEncoding.h"
 
@@ -62,9 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, LineReaderTable, ::testing::ValuesIn(kPieces),
 
 TEST(FirstLine, tellsMissingEmptyAndFound)
 {
-    const fs::path dir = fs::temp_directory_path() / "larkspan_first_line";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = MakeUniqueTempDir("larkspan_first_line_");
     EXPECT_EQ(ReadFirstLine((dir / "none.txt").string(), 1000).status, FirstLine::Missing);
     std::ofstream(dir / "empty.txt").close();
     EXPECT_EQ(ReadFirstLine((dir / "empty.txt").string(), 1000).status, FirstLine::NoLine);
