@@ -558,3 +558,21 @@ TEST_F(ScriptItemShapes, imageNamesCannotClimbOutOfTheRecordingsFolder)
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled sample carries a script and an image for its memo items.
+TEST_F(ScriptItemShapes, bundledSampleHasItsScriptAndImage)
+{
+    frame->m_filePath = frame->m_fileName = wxString::FromUTF8(SourceDir() + "/samples/talk.wav");
+    frame->m_basePath = wxString::FromUTF8(SourceDir() + "/samples/talk");
+    frame->LoadScript();
+    ASSERT_EQ(frame->m_scriptLines.size(), 7u);
+    EXPECT_EQ(LogLines(*frame).back(), "edited script file, exist");
+    EXPECT_EQ(Show("[EslScript]=1 1 19")->m_label, "Welcome to the show");
+    EXPECT_EQ(Show("[EslScript]=5 38 58")->m_label, "voice rises and falls");
+    EXPECT_EQ(Show("[EslScript]=7 1 23")->m_label, "Thank you for listening");
+    EXPECT_EQ(Show("[ImageMemo]=rising.png", true)->m_image.GetSize(), wxSize(120, 60));
+}
+
+}  // namespace
