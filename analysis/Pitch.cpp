@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "analysis/Amplitudes.h"
 #include "analysis/CWorkMemory.h"
 #include "analysis/ParallelFor.h"
 
@@ -20,11 +21,6 @@ constexpr double kGateDb = -40.0;         // energy above 6 kHz from this level 
 constexpr double kLevelScale = 0.98;
 // Below this many matrix values one thread is faster than starting more.
 constexpr std::size_t kParallelMinimum = 1 << 16;
-
-double Amplitude(double db)
-{
-    return std::pow(10.0, db / 20.0);
-}
 
 int BinOf(double hz, double binHz, int bins)
 {
@@ -64,12 +60,12 @@ double HarmonicSum(const double* s, const double* r, int bins, int d, bool recov
     if (recoveryRule) {
         const double threshold = r[d] - kRecoveryHarmonicDb;
         for (int m = d; m < bins; m += d)
-            if (LargestAround(r, m, bins) > threshold) sum += Amplitude(LargestAround(s, m, bins));
+            if (LargestAround(r, m, bins) > threshold) sum += AmplitudeOf(LargestAround(s, m, bins));
     } else {
         const double threshold = s[d] - kStandardHarmonicDb;
         for (int m = d; m < bins; m += d) {
             const double level = LargestAround(s, m, bins);
-            if (level > threshold) sum += Amplitude(level);
+            if (level > threshold) sum += AmplitudeOf(level);
         }
     }
     return sum;
@@ -79,7 +75,7 @@ SliceResult AnalyseSlice(const double* s, const double* r, int bins, const Pitch
                          bool recoveryRule)
 {
     SliceResult out{0.0, 0.0, kFloorDb, kFloorDb};
-    for (int j = 1; j < bins; ++j) out.power += Amplitude(s[j]);
+    out.power = SumOfAmplitudes(s + 1, bins - 1);
 
     // The strongest recovery bin between 100 and 500 Hz ...
     const int lo = range.searchLo;
