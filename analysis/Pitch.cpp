@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <vector>
 
 #include "analysis/Amplitudes.h"
 #include "analysis/CWorkMemory.h"
@@ -74,8 +73,7 @@ double HarmonicSum(const double* s, const double* r, int bins, int d, bool recov
 SliceResult AnalyseSlice(const double* s, const double* r, int bins, const PitchBins& range,
                          bool recoveryRule)
 {
-    SliceResult out{0.0, 0.0, kFloorDb, kFloorDb};
-    out.power = SumOfAmplitudes(s + 1, bins - 1);
+    SliceResult out{SumOfAmplitudes(s + 1, bins - 1), 0.0, kFloorDb, kFloorDb};
 
     // The strongest recovery bin between 100 and 500 Hz ...
     const int lo = range.searchLo;
