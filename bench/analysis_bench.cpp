@@ -203,12 +203,15 @@ int main(int argc, char** argv)
                 if (name.rfind(prefix, 0) == 0) return seconds;
             return 0.0;
         };
-        const double run = time(std::string("program/") + mode + "/allcores");
+        const double runOne = time(std::string("program/") + mode + "/1thread");
+        const double runAll = time(std::string("program/") + mode + "/allcores");
         const double one = time(std::string("pitch/") + mode + "/1thread");
         const double all = time(std::string("pitch/") + mode + "/allcores");
-        if (run > 0 && one > 0 && all > 0)
-            std::printf("  %-6s  run %.1f ms, pitch %.2f ms on 1 thread, %.2f ms on all cores: %.1f%% of the run\n",
-                        mode, 1e3 * run, 1e3 * one, 1e3 * all, 100.0 * all / run);
+        if (runOne > 0 && runAll > 0 && one > 0 && all > 0)
+            std::printf("  %-6s  1 thread: run %.1f ms, pitch %.2f ms (%.1f%%)   all cores: run %.1f ms, "
+                        "pitch %.2f ms (%.1f%%)\n",
+                        mode, 1e3 * runOne, 1e3 * one, 100.0 * one / runOne, 1e3 * runAll, 1e3 * all,
+                        100.0 * all / runAll);
     }
     benchmark::Shutdown();
     return 0;
