@@ -295,4 +295,40 @@ TEST_F(MemoFiles, failedSaveLeavesTheMemoFileByteIdentical)
     EXPECT_EQ(Slurp(m_lkp), before);
 }
 
+// A read that fails leaves the loaded recording, its memos and the window
+// as they were, all still usable; the memos of the failed file are not
+// taken.
+TEST_F(MemoFiles, failedReadKeepsTheRecordingAndItsMemos)
+{
+    Open(m_wav);
+    MakeTwoMemos();
+    Save();
+    const std::string bad = m_dir + "/bad.wav";
+    Write(bad, "RIFF....WAVEjunk");
+    fs::copy_file(m_lkp, m_dir + "/bad.lkp");
+    const wxString parameters = frame->m_text->GetValue();
+    const wxString name = frame->m_filenametext->GetValue();
+
+    Open(bad);
+    EXPECT_TRUE(HasLogLine(*frame, m_dir + "/bad.lkp : メモ を読み込みました。"));
+    EXPECT_EQ(LastLog(), "ファイルの読み込みに失敗しました。");
+    EXPECT_EQ(frame->m_filePath, W(m_wav));
+    EXPECT_EQ(frame->m_basePath, W(m_dir + "/talk"));
+    EXPECT_EQ(frame->m_filenametext->GetValue(), name);
+    EXPECT_EQ(frame->m_text->GetValue(), parameters);
+    EXPECT_EQ(frame->m_wavePara->m_totalLength, 2 * 44100);
+    EXPECT_EQ(Store().Count(), 2);
+    EXPECT_EQ(frame->m_canvasPanelSub->GetShapes().size(), 2u);
+
+    SendCommand(*frame, ID_RESTORE, wxEVT_BUTTON);
+    EXPECT_EQ(LastLog(), "データを再描画しました。");
+    frame->ShowMemoAndPlay(1);
+    EXPECT_EQ(frame->m_currentMemo, 1);
+    EXPECT_EQ(frame->m_wavePara->m_frameOffset, 500);
+    fs::remove(m_dir + "/bad.lkp");
+    Save();
+    EXPECT_EQ(LastLog(), m_lkp + " メモ を保存しました。");
+    EXPECT_FALSE(fs::exists(m_dir + "/bad.lkp"));
+}
+
 }  // namespace
