@@ -138,6 +138,10 @@ bool MyFrame::PrepareAudioSource()
         return true;
     }
     wxLogMessage("wav file, not exist");
+    // The read stops here and the window keeps what it had loaded; the MP3
+    // steps remember which recording they are for.
+    m_sourceBasePath = m_basePath;
+    m_sourceWavPath = RecordingWavPath();
     if (!ToolExists("quillfetch")) {
         wxLogMessage("quillfetch, not exist\n");
         return false;
@@ -172,7 +176,7 @@ bool MyFrame::PrepareAudioSource()
         return false;
     }
     if (AskYes(this, "mp3音源のダウンロード", "mp3音源をダウンロードしますか？"))
-        StartMp3Download(wxString::FromUTF8(url->c_str()), m_basePath + ".mp3");
+        StartMp3Download(wxString::FromUTF8(url->c_str()), m_sourceBasePath + ".mp3");
     else
         wxLogMessage("mp3音源をダウンロードしません");
     return false;
@@ -214,8 +218,8 @@ void MyFrame::StartMp3Decode()
         wxLogMessage("internal error");
         return;
     }
-    const wxString wavPath = RecordingWavPath();
-    const std::vector<wxString> args = {ToolPath("lame"), "--decode", m_basePath + ".mp3", wavPath};
+    const wxString wavPath = m_sourceWavPath;
+    const std::vector<wxString> args = {ToolPath("lame"), "--decode", m_sourceBasePath + ".mp3", wavPath};
     wxLogMessage("mp3音源をデコードします。データ量によっては時間がかかります\n");
     m_mp3decodeTimer.Start(kPollMs);
     m_mp3decodeCancelMsg = std::make_unique<wxProgressDialog>(
@@ -301,7 +305,11 @@ void MyFrame::Mp3DecodeTerminated(int status, const wxString& wavPath)
     m_decodePid = 0;
     // The WAV file is there now: the read flow opens it.
     if (status == 0)
-        CallAfter([this] { ReadData(); });
+        CallAfter([this, wavPath] {
+            m_filePath = wavPath;
+            m_fileName = wxFileName(wavPath).GetFullName();
+            ReadData();
+        });
 }
 
 void MyMp3downloadProcess::OnTerminate(int, int status)
@@ -324,12 +332,12 @@ void MyFrame::StopMp3Children()
     // next read takes for a whole one.
     if (m_downloadPid != 0) {
         wxProcess::Kill(static_cast<int>(m_downloadPid), wxSIGKILL);
-        std::remove((m_basePath + ".mp3").fn_str());
+        std::remove((m_sourceBasePath + ".mp3").fn_str());
         m_downloadPid = 0;
     }
     if (m_decodePid != 0) {
         wxProcess::Kill(static_cast<int>(m_decodePid), wxSIGKILL);
-        std::remove(RecordingWavPath().fn_str());
+        std::remove(m_sourceWavPath.fn_str());
         m_decodePid = 0;
     }
 }

@@ -221,6 +221,11 @@ TEST_P(AudioCheck, logsAndAsksAndKeepsTheOldRecording)
         EXPECT_TRUE(asked[i].style & wxICON_INFORMATION);
     }
     EXPECT_EQ(frame->m_wavePara->m_totalLength, 44100);
+    // The old recording keeps its names, so a save writes its memos beside
+    // it and not beside the missing one.
+    EXPECT_EQ(frame->m_filePath, wxString::FromUTF8(old));
+    EXPECT_EQ(frame->m_basePath, wxString::FromUTF8(m_dir + "/old"));
+    EXPECT_EQ(frame->m_dataOrigin, 0);
     EXPECT_EQ(frame->m_downloadPid, 0);
     EXPECT_EQ(frame->m_decodePid, 0);
     EXPECT_EQ(frame->m_mp3downloadCancelMsg, nullptr);
