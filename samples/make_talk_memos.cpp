@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "analysis/CWorkMemory.h"
 #include "analysis/Spectrogram.h"
@@ -93,12 +94,21 @@ FrameFeatures Analyse(CWorkMemory& work, const CWavPara& wave)
     return f;
 }
 
+// An item that quotes the script (talk-EditedScript.txt) or shows the
+// sample's image (talk-rising.png), placed at a time after the frame's start.
+struct SourceItem {
+    const char* text;
+    double seconds;
+    int hz;
+};
+
 struct MemoPlan {
     int32_t sectionStart;
     int32_t frameOffset;
     const char* title;
     int priority;  // -1: as made (empty, counts as high)
     bool fricative, vowel, pause;
+    std::vector<SourceItem> sources;
 };
 
 }  // namespace
@@ -144,12 +154,15 @@ int main(int argc, char** argv)
     const int32_t lastStart = wave.m_totalLength - L - 1;
     const int32_t room = L - work.m_frameLength;
     const MemoPlan plans[] = {
-        {0, 0, "冒頭の一文 (the opening sentence)\n文末でピッチが下がるところを聞く", -1, false, true, true},
-        {0, room, "摩擦音のノイズ (a hissing fricative)", 1, true, false, false},
-        {L, 0, "強く発音された母音 (a stressed vowel)", 0, false, true, false},
-        {L, room / 2, "句の切れ目 (a pause between phrases)", 2, false, false, true},
-        {2 * L, 0, "中盤の文 (mid-talk: harmonics and hiss)", 1, true, true, false},
-        {lastStart, room, "最後の部分 (the closing words)", 2, true, false, true},
+        {0, 0, "冒頭の一文 (the opening sentence)\n文末でピッチが下がるところを聞く", -1, false, true, true,
+         {{"[EslScript]=1 1 19", 0.3, 7000}}},
+        {0, room, "摩擦音のノイズ (a hissing fricative)", 1, true, false, false, {}},
+        {L, 0, "強く発音された母音 (a stressed vowel)", 0, false, true, false, {}},
+        {L, room / 2, "句の切れ目 (a pause between phrases)", 2, false, false, true, {}},
+        {2 * L, 0, "中盤の文 (mid-talk: harmonics and hiss)", 1, true, true, false,
+         {{"[EslScript]=5 38 58", 4.8, 7000}, {"[ImageMemo]=rising.png", 5.2, 2500}}},
+        {lastStart, room, "最後の部分 (the closing words)", 2, true, false, true,
+         {{"[EslScript]=7 1 23", 6.6, 7000}}},
     };
 
     CMemoStore store;
@@ -184,6 +197,8 @@ int main(int argc, char** argv)
             item("母音: 低域の強い成分 " + std::to_string(f.vowelHz) + " Hz", f.vowel, f.vowelHz);
         if (plan.pause)
             item("ポーズ (pause)", f.pause, 3000);
+        for (const SourceItem& source : plan.sources)
+            item(source.text, static_cast<int>(source.seconds * wave.m_sampleFreq / work.m_hop), source.hz);
         if (plan.priority >= 0)
             store.m_titleSubMemos.back().SetPriority(plan.priority);
     }
