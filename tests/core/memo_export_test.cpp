@@ -286,7 +286,7 @@ TEST(AnExportPlan, refusesATotalBeyondTheWavHeader)
     for (int i = 0; i < 1000; ++i) {
         CArchMemo param, overview, title;
         param.m_memoText = ParamText(4096, 512, 300000);
-        title.m_memoText = "t";
+        title.SetMemoText("title");
         store.AppendMemo(param, overview, {title});
     }
     const memo::ExportPlan plan = memo::PlanExport(store, 2, false, 44100 * 3600);
