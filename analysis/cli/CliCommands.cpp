@@ -15,6 +15,7 @@
 
 #include "analysis/CWorkMemory.h"
 #include "analysis/Spectrogram.h"
+#include "memo/cli/MemoCli.h"
 #include "wave/CWavPara.h"
 
 namespace {
@@ -326,7 +327,7 @@ Commands:
       Computes the single spectrum of the F samples at the frame offset and
       writes its standard and recovery decibel half-spectra (H values each)
       to DIR/std_db.f64 and DIR/rec_db.f64, and DIR/meta.json.
-
+)" + std::string(kMemosUsage) + R"(
 Options:
   --out DIR            output folder (created when missing)
   --fine               fine sense mode (default normal)
@@ -361,6 +362,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         out << CliUsage();
         return kCliOk;
     }
+    if (args[0] == "memos") return RunMemosCommand(args, out, err);
     try {
         const Command command = ParseCommand(args);
         if (command.name == "info") return Info(command, out);
