@@ -424,6 +424,7 @@ TranscriptReadResult ReadTranscriptFile(const std::string& path, const Transcrip
         return result;
     }
     const bool utf8 = *isUtf8;
+    result.opened = true;
 
     TranscriptImporter importer(rec, overviewHeight);
     Cp932Decoder cp932;

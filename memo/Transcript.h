@@ -123,6 +123,7 @@ std::optional<std::string> TranscriptPathFor(std::string_view wavPath);
 
 struct TranscriptReadResult {
     bool read = false;             // read to its end
+    bool opened = false;           // the file was opened (memos may have been made)
     std::string path;              // the transcript (empty when there was no ".wav")
     CMemoStore store;              // the memos made (also those made before a stop)
     std::vector<std::string> log;  // the lines to log, in order

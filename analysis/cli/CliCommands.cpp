@@ -15,6 +15,7 @@
 
 #include "analysis/CWorkMemory.h"
 #include "analysis/Spectrogram.h"
+#include "memo/cli/ExportCli.h"
 #include "memo/cli/MemoCli.h"
 #include "wave/CWavPara.h"
 
@@ -327,7 +328,7 @@ Commands:
       Computes the single spectrum of the F samples at the frame offset and
       writes its standard and recovery decibel half-spectra (H values each)
       to DIR/std_db.f64 and DIR/rec_db.f64, and DIR/meta.json.
-)" + std::string(kMemosUsage) + R"(
+)" + std::string(kMemosUsage) + std::string(kExportUsage) + R"(
 Options:
   --out DIR            output folder (created when missing)
   --fine               fine sense mode (default normal)
@@ -363,6 +364,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return kCliOk;
     }
     if (args[0] == "memos") return RunMemosCommand(args, out, err);
+    if (args[0] == "export") return RunExportCommand(args, out, err);
     try {
         const Command command = ParseCommand(args);
         if (command.name == "info") return Info(command, out);
