@@ -441,7 +441,7 @@ TranscriptReadResult ReadTranscriptFile(const std::string& path, const Transcrip
                                  std::to_string(kTranscriptLineLimit) + " bytes: only its first " +
                                  std::to_string(line.size()) + " bytes are read.");
         }
-        const bool go = importer.AddLine(utf8 ? line : cp932.Decode(line));
+        const bool go = utf8 ? importer.AddLine(line) : importer.AddLine(cp932.Decode(line));
         line.clear();
         overLong = false;
         return go;
