@@ -22,6 +22,7 @@
 #include <wx/timer.h>
 
 #include "canvas/IProcMemoListener.h"
+#include "memo/CMemoStore.h"
 
 class myCanvasPanel;
 class DragShape;
@@ -77,8 +78,24 @@ public:
     void UpdatePositionText();
 
     // --- memo store, sources, tour (filled by their subsystems) ---
-    int ReadMemoFile();
+    // Replaces the memo store by the memo file of m_filePath (by
+    // m_dataOrigin); true when a memo file was read completely.
+    bool ReadMemoFile();
+    // Puts a store read from a file or transcript in place of the present
+    // one: the shapes of both memo canvases go, the overview marks of the new
+    // memos are made, and no memo is current or previous.
+    void ReplaceMemoStore(CMemoStore store);
     int ReadTranscript();
+    // A memo titled text at (x, y) of m_canvasPanel, made current; an item
+    // of the current memo at (x, y).
+    void AddMemo(const wxString& text, int x, int y);
+    void AddMemoItem(const wxString& text, int x, int y);
+    // Makes a memo current and moves the view to its place.
+    void SelectMemo(int memoId);
+    // Does the memo at list position pass the priority filter (the copy of
+    // the m_priorlimit selection)?  A position without record logs the
+    // inconsistency and fails.
+    bool MemoPassesFilter(int position);
     void DrawMemoShapes();
     void SaveMemos();
     void ExportMemos();
@@ -147,6 +164,8 @@ public:
     myCanvasPanel* m_canvasPanelSub = nullptr;
     myCanvasPanel* m_canvasPanelSub2 = nullptr;
     std::vector<wxString> m_scriptLines;
+    // The memo lists m_titleSubMemos, m_termLists and m_paramMemos.
+    CMemoStore m_memoStore;
     int32_t m_currentMemo = -1;
     int32_t m_prevMemo = -1;
     int32_t m_memoSectionLength = 0;

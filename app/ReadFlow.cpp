@@ -4,21 +4,82 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <optional>
+
 #include "analysis/CWorkMemory.h"
 #include "app/MyFrame.h"
 #include "app/ReadOrigin.h"
 #include "canvas/myCanvasPanel.h"
+#include "memo/MemoFile.h"
 #include "wave/CWavPara.h"
 
 namespace {
 
-// The state a failed sizing leaves: no arrays, sizes 0, sense mode kept.
-void EmptyWorkMemory(CWorkMemory& work)
+// What a read builds before anything loaded is replaced: the recording, its
+// work memory and the memos read from its memo file.
+struct PendingRead {
+    std::unique_ptr<CWavPara> wave;
+    std::unique_ptr<CWorkMemory> work;
+    std::optional<memo::MemoReadResult> memos;  // not for transcripts
+};
+
+void LogUtf8(const std::vector<std::string>& lines)
 {
-    work.Release();
-    work.m_fftSize = work.m_dataLength = work.m_frameLength = 0;
-    work.m_bandSize = work.m_bandHi = work.m_bandLo = 0;
-    work.m_hop = work.m_sliceCount = 0;
+    for (const std::string& line : lines)
+        wxLogMessage("%s", wxString::FromUTF8(line));
+}
+
+// The steps of the read that can fail, on new objects: the memo file, the
+// WAV data, the work memory and the display range.  Logs each failure; false
+// leaves everything loaded as it was.
+bool LoadRecording(const MyFrame& frame, PendingRead& read)
+{
+    const std::string wavPath(frame.m_filePath.utf8_str());
+    if (frame.m_dataOrigin == 3) {
+        read.wave = std::make_unique<CWavPara>();
+    } else {
+        read.memos = memo::ReadMemoFileFor(wavPath, frame.m_dataOrigin);
+        LogUtf8(read.memos->log);
+        const int32_t sectionLimit = read.memos->content.memoSectionLength;
+        read.wave = sectionLimit != 0 ? std::make_unique<CWavPara>(sectionLimit) : std::make_unique<CWavPara>();
+    }
+    const int result = read.wave->ReadWave(wavPath);
+    if (result != 0) {
+        wxLogMessage("ファイルの読み込みに失敗しました。");
+        if (result == 4)
+            wxLogMessage("wavファイルのチャンネル数は1か2になるようにしてください。");
+        else if (result == 5)
+            wxLogMessage("wavファイルの量子化数は16になるようにしてください。");
+        return false;
+    }
+
+    CWavPara& wave = *read.wave;
+    if (wave.m_sampleFreq < 16000)
+        wxLogMessage("too low SamplFreq to play sound.");
+    wave.m_frameOffset = 0;
+    wave.m_sectionStart = 0;
+    wave.m_noiseParameter = 0.0005f;
+
+    const bool low = wave.m_sampleFreq < 22050;
+    const int fftSize = low ? 2048 : 4096;
+    const int freqHigh = low ? 6000 : 8000;
+    const double dBLow = low ? -130.0 : -160.0;
+    constexpr int hop = 512;
+    const int sliceCount = (wave.m_sectionLength - fftSize - 1) / hop;
+    if (sliceCount < 1) {
+        wxLogMessage("data length not enough.");
+        return false;
+    }
+    read.work = std::make_unique<CWorkMemory>();
+    if (read.work->Prepare(fftSize, wave.m_sectionLength, 0, hop, sliceCount) != 0) {
+        wxLogMessage("記憶領域の確保に失敗しました。");
+        return false;
+    }
+    if (wave.SetDisplayRange(0, freqHigh, dBLow, 0.0) != 0) {
+        wxLogMessage("パラメータに不整合がありました。");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -52,6 +113,13 @@ void MyFrame::ReadData()
     if (m_busy || m_filePath.empty() || m_fileName.empty())
         return;
 
+    // The file that is loaded now; it stays loaded when this read fails.
+    const bool hadRecording = HasRecording();
+    const wxString previousPath = hadRecording ? wxString::FromUTF8(m_wavePara->m_path) : wxString();
+    const wxString previousName = hadRecording ? m_filenametext->GetValue() : wxString();
+    const wxString previousBase = m_basePath;
+    const int32_t previousOrigin = m_dataOrigin;
+
     // Which kind of file was named, and where its recording is.
     const ReadOrigin origin = FindReadOrigin(std::string(m_filePath.utf8_str()));
     m_dataOrigin = origin.dataOrigin;
@@ -67,64 +135,37 @@ void MyFrame::ReadData()
     Refresh(true);
     Update();
 
-    // The old recording goes for good; the canvases must not keep pointers
-    // into it.
+    // Everything that can fail is done on new objects; the loaded recording,
+    // its memos and the window change only once the new ones are complete.
+    PendingRead read;
+    if (!LoadRecording(*this, read)) {
+        m_filePath = previousPath;
+        m_fileName = previousName;
+        m_basePath = previousBase;
+        m_dataOrigin = previousOrigin;
+        return;
+    }
+
+    // The canvases must not keep pointers into the recording and work memory
+    // that go now.
     for (myCanvasPanel* canvas : {m_canvasPanelUp, m_canvasPanel, m_canvasPanelSub, m_canvasPanelSub2})
         canvas->ForgetData();
-    m_wavePara.reset();
-
-    const std::string wavPath(m_filePath.utf8_str());
-    int result = 0;
-    if (m_dataOrigin == 3) {
-        m_wavePara = std::make_unique<CWavPara>();
-        m_jumptext->Clear();
-        m_jumptext->AppendText(wxString::Format("%ld", static_cast<long>(m_wavePara->m_sectionLimit)));
-        result = m_wavePara->ReadWave(wavPath);
-        if (result == 0)
-            ReadTranscript();
+    m_wavePara = std::move(read.wave);
+    m_workPara = std::move(read.work);
+    m_jumptext->Clear();
+    m_jumptext->AppendText(wxString::Format("%ld", static_cast<long>(m_wavePara->m_sectionLimit)));
+    if (read.memos) {
+        m_memoHeaderLine = wxString::FromUTF8(read.memos->content.header);
+        m_memoSectionLength = read.memos->content.memoSectionLength;
+        ReplaceMemoStore(std::move(read.memos->content.store));
     } else {
-        ReadMemoFile();
-        m_wavePara = m_memoSectionLength != 0 ? std::make_unique<CWavPara>(m_memoSectionLength)
-                                              : std::make_unique<CWavPara>();
-        m_jumptext->Clear();
-        m_jumptext->AppendText(wxString::Format("%ld", static_cast<long>(m_wavePara->m_sectionLimit)));
-        result = m_wavePara->ReadWave(wavPath);
-    }
-    if (result != 0) {
-        wxLogMessage("ファイルの読み込みに失敗しました。");
-        if (result == 4)
-            wxLogMessage("wavファイルのチャンネル数は1か2になるようにしてください。");
-        else if (result == 5)
-            wxLogMessage("wavファイルの量子化数は16になるようにしてください。");
-        return;
+        // The transcript's memos replace those of the previous recording.
+        m_memoSectionLength = 0;
+        ReplaceMemoStore(CMemoStore());
+        ReadTranscript();
     }
 
     CWavPara& wave = *m_wavePara;
-    if (wave.m_sampleFreq < 16000)
-        wxLogMessage("too low SamplFreq to play sound.");
-    wave.m_frameOffset = 0;
-    wave.m_sectionStart = 0;
-    wave.m_noiseParameter = 0.0005f;
-
-    const bool low = wave.m_sampleFreq < 22050;
-    const int fftSize = low ? 2048 : 4096;
-    const int freqHigh = low ? 6000 : 8000;
-    const double dBLow = low ? -130.0 : -160.0;
-    constexpr int hop = 512;
-    const int sliceCount = (wave.m_sectionLength - fftSize - 1) / hop;
-    if (sliceCount < 1) {
-        wxLogMessage("data length not enough.");
-        EmptyWorkMemory(*m_workPara);
-        return;
-    }
-    if (ResizeWorkMemory(fftSize, wave.m_sectionLength, 0, hop, sliceCount) != 0) {
-        wxLogMessage("記憶領域の確保に失敗しました。");
-        return;
-    }
-    if (wave.SetDisplayRange(0, freqHigh, dBLow, 0.0) != 0) {
-        wxLogMessage("パラメータに不整合がありました。");
-        return;
-    }
     const int frameLength = m_workPara->m_frameLength;
     wave.m_frameOffsetMax = wave.m_sectionLength - frameLength;
     wave.m_samplesPerSliderUnit = static_cast<double>(wave.m_sectionLength - frameLength) / wave.m_sliderUnits;

@@ -32,6 +32,11 @@ void CArchMemo::SetPriority(int p)
 
 namespace memo {
 
+namespace {
+// Far below a pixel, far above the float error of x / W for any canvas.
+constexpr double kPixelTolerance = 0.005;
+}  // namespace
+
 int32_t FreqAtRatio(int32_t freqLow, int32_t freqHigh, float yRatio)
 {
     const double f = freqLow + (static_cast<double>(freqHigh) - freqLow) * (1.0 - static_cast<double>(yRatio));
@@ -59,9 +64,16 @@ float Ratio(int v, int size)
 
 int PixelAt(float ratio, int size)
 {
-    const double v = static_cast<double>(size) * static_cast<double>(ratio);
+    double v = static_cast<double>(size) * static_cast<double>(ratio);
     if (std::isnan(v))
         return 0;
+    // A ratio taken from a pixel (x / W) gives that pixel back: the float
+    // and the six decimals of the memo file may leave the product a hair
+    // below it, and truncating would then move the shape by one pixel at
+    // every save and redraw.
+    const double nearest = std::round(v);
+    if (std::abs(v - nearest) < kPixelTolerance)
+        v = nearest;
     if (v >= static_cast<double>(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
     if (v <= static_cast<double>(std::numeric_limits<int>::min()))

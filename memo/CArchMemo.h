@@ -58,6 +58,8 @@ float RatioAtFreq(int32_t freqLow, int32_t freqHigh, int32_t freq);
 float Ratio(int v, int size);
 // trunc(size * ratio): the pixel of a stored ratio, kept inside the int range
 // (NaN gives 0), so that ratios read from a file always give a drawable place.
+// A product within 0.005 of a whole pixel counts as that pixel, so that
+// PixelAt(Ratio(x, size), size) == x.
 int PixelAt(float ratio, int size);
 // The height of a memo's overview mark on a canvas Hsub pixels high:
 // trunc(Hsub * id * 0.25) modulo trunc(Hsub * 0.9); successive memos step

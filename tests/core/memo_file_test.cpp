@@ -18,6 +18,14 @@
 #include "memo/MemoFile.h"
 #include "memo/MemoMessages.h"
 
+// Readable failures when records differ.
+static void PrintTo(const CArchMemo& r, std::ostream* out)
+{
+    *out << "{\"" << r.m_memoText << "\" p\"" << r.m_priority << "\" id " << r.m_id << " index " << r.m_index
+         << " freq " << r.m_freq << " S " << r.m_sectionStart << " f " << r.m_frameOffset << " L "
+         << r.m_sectionLength << " x " << r.m_xRatio << " y " << r.m_yRatio << "}";
+}
+
 namespace {
 
 namespace fs = std::filesystem;

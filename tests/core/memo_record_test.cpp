@@ -2,6 +2,7 @@
 // of a height on the canvas, and the overview mark heights.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "memo/CArchMemo.h"
@@ -71,6 +72,19 @@ TEST(MemoFrequency, heightFollowsTheFrequencyWhenTheRangeChanges)
     EXPECT_FLOAT_EQ(memo::RatioAtFreq(0, 8000, 2000), 0.75f);
     EXPECT_FLOAT_EQ(memo::RatioAtFreq(0, 4000, 2000), 0.5f);
     EXPECT_FLOAT_EQ(memo::RatioAtFreq(1000, 1000, 1000), 0.0f);  // empty range: no division by zero
+}
+
+// A place stored as a ratio comes back to the same pixel, also through the
+// six decimals of the memo file, so shapes do not creep at every save.
+TEST(MemoPlace, pixelComesBackFromItsRatio)
+{
+    for (const int size : {1, 437, 1035, 3840})
+        for (int x = 0; x <= size; ++x) {
+            ASSERT_EQ(memo::PixelAt(memo::Ratio(x, size), size), x) << x << " of " << size;
+            const float sixDecimals = std::round(memo::Ratio(x, size) * 1e6f) / 1e6f;
+            ASSERT_EQ(memo::PixelAt(sixDecimals, size), x) << x << " of " << size;
+        }
+    EXPECT_EQ(memo::PixelAt(0.9999f, 400), 399);  // otherwise it truncates
 }
 
 TEST(MemoFrequency, ratiosFromAFileStayDrawable)

@@ -183,11 +183,18 @@ TEST_P(ReadOriginFlow, readsTheRecordingThatBelongsToTheNamedFile)
     for (const char* name : {"/talk.wav", "/TALK.WAV", "/notes.wav", "/notes.txt.d/talk.wav"})
         WriteTestWav(dir + name, 16000, 1, 16000);
     StartWith(wxString::FromUTF8(dir + c.named));
-    EXPECT_EQ(frame->m_dataOrigin, c.origin);
-    EXPECT_EQ(frame->m_filePath, wxString::FromUTF8(dir + c.readPath));
-    EXPECT_EQ(frame->m_basePath, wxString::FromUTF8(dir + c.basePath));
     EXPECT_TRUE(HasLogLine(*frame, dir + c.readPath + " を読み込みます。"));
     EXPECT_EQ(frame->m_wavePara->m_totalLength > 0, c.loads);
+    if (c.loads) {
+        EXPECT_EQ(frame->m_dataOrigin, c.origin);
+        EXPECT_EQ(frame->m_filePath, wxString::FromUTF8(dir + c.readPath));
+        EXPECT_EQ(frame->m_basePath, wxString::FromUTF8(dir + c.basePath));
+    } else {
+        // A read that fails leaves the window as it was: nothing loaded.
+        EXPECT_EQ(frame->m_dataOrigin, 0);
+        EXPECT_TRUE(frame->m_filePath.empty());
+        EXPECT_TRUE(frame->m_basePath.empty());
+    }
 }
 
 const OriginCase kOriginCases[] = {
@@ -209,7 +216,7 @@ TEST_F(AppWindow, pathWithoutWavExtensionIsReported)
     EXPECT_TRUE(HasLogLine(*frame, "ファイルの読み込みに失敗しました。"));
 }
 
-TEST_F(AppWindow, failedReadLeavesAnEmptyRecording)
+TEST_F(AppWindow, failedReadKeepsThePreviousRecording)
 {
     const std::string dir = MakeTempDir();
     const std::string good = dir + "/good.wav";
@@ -220,12 +227,15 @@ TEST_F(AppWindow, failedReadLeavesAnEmptyRecording)
     ASSERT_EQ(frame->m_wavePara->m_totalLength, 44100);
     frame->m_filePath = frame->m_fileName = wxString::FromUTF8(bad);
     frame->ReadData();
-    EXPECT_EQ(frame->m_wavePara->m_totalLength, 0);
     EXPECT_TRUE(HasLogLine(*frame, "ファイルの読み込みに失敗しました。"));
-    // Resizing and redrawing after the failure must not touch the old data.
+    EXPECT_EQ(frame->m_wavePara->m_totalLength, 44100);
+    EXPECT_EQ(frame->m_filePath, wxString::FromUTF8(good));
+    EXPECT_EQ(frame->m_fileName, wxString::FromUTF8(good));
+    // Resizing and redrawing after the failure work on the kept recording.
     frame->SetSize(frame->GetSize() + wxSize(40, 40));
     Pump();
     SendCommand(*frame, ID_RESTORE, wxEVT_BUTTON);
+    EXPECT_EQ(LogLines(*frame).back(), "データを再描画しました。");
 }
 
 TEST_F(AppWindow, readFailuresLogTheirReasons)
@@ -271,15 +281,20 @@ TEST_F(AppWindow, zeroSamplingFrequencyIsAnInconsistentRange)
     EXPECT_EQ(LogLines(*frame).back(), "パラメータに不整合がありました。");
 }
 
-TEST_F(AppWindow, shortRecordingHasNoAnalysis)
+TEST_F(AppWindow, shortRecordingIsRefusedAndThePreviousStays)
 {
     const std::string dir = MakeTempDir();
+    const std::string good = dir + "/good.wav";
     const std::string path = dir + "/short.wav";
+    WriteTestWav(good, 44100, 1, 44100);
     WriteTestWav(path, 44100, 1, 4096);
-    StartWith(wxString::FromUTF8(path));
+    StartWith(wxString::FromUTF8(good));
+    const int fftSize = frame->m_workPara->m_fftSize;
+    frame->m_filePath = frame->m_fileName = wxString::FromUTF8(path);
+    frame->ReadData();
     EXPECT_EQ(LogLines(*frame).back(), "data length not enough.");
-    EXPECT_EQ(frame->m_workPara->m_fftSize, 0);
-    EXPECT_EQ(frame->m_wavePara->m_totalLength, 4096);
+    EXPECT_EQ(frame->m_workPara->m_fftSize, fftSize);
+    EXPECT_EQ(frame->m_wavePara->m_totalLength, 44100);
 }
 
 TEST_F(AppWindow, defaultsFollowTheSamplingFrequency)
