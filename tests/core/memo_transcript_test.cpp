@@ -13,6 +13,7 @@
 
 #include "memo/MemoMessages.h"
 #include "memo/Transcript.h"
+#include "wave/CWavPara.h"
 
 namespace {
 
@@ -412,6 +413,19 @@ TEST_F(TranscriptFile, unreadableFilesAndNamesAreReported)
     r = memo::ReadTranscriptFor((m_dir / "talk.mp3").string(), Long44k(), 100);
     EXPECT_EQ(r.log, std::vector<std::string>{std::string(memo::kMsgNoWavExtension)});
     EXPECT_TRUE(r.path.empty());
+}
+
+TEST(TheBundledTranscript, importsOneMemoPerSentenceOfTheSample)
+{
+    const std::string wav = LARKSPAN_SOURCE_DIR "/samples/talk.wav";
+    CWavPara wave;
+    ASSERT_EQ(wave.ReadWave(wav), 0);
+    const auto r = memo::ReadTranscriptFor(wav, memo::RecordingOf(wave), 100);
+    ASSERT_TRUE(r.read);
+    EXPECT_EQ(r.log.size(), 1u);  // nothing expanded, limited or stopped
+    ASSERT_EQ(r.store.Count(), 7);
+    EXPECT_EQ(r.store.m_termLists[0][0].m_memoText, "Welcome to the show for people learning English. (narrator)");
+    EXPECT_EQ(r.store.m_termLists[6][0].m_memoText, "Thank you for listening, and see you next time. (narrator)");
 }
 
 TEST(ATranscriptPath, replacesTheLastWavInAnyCase)
