@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "memo/MemoMessages.h"
@@ -43,16 +44,21 @@ public:
     {
         if (m_pos >= m_text.size())
             return false;
-        const std::size_t end = m_text.find_first_of("\r\n", m_pos);
-        if (end == std::string_view::npos) {
-            line = m_text.substr(m_pos);
-            m_pos = m_text.size();
+        // The next LF, then a CR before it: two fast scans per line.
+        const char* begin = m_text.data() + m_pos;
+        const std::size_t rest = m_text.size() - m_pos;
+        const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', rest));
+        const std::size_t upTo = lf ? static_cast<std::size_t>(lf - begin) : rest;
+        const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', upTo));
+        if (cr) {
+            line = std::string_view(begin, static_cast<std::size_t>(cr - begin));
+            m_pos += line.size() + 1;
+            if (cr + 1 == lf)
+                ++m_pos;  // CR LF
             return true;
         }
-        line = m_text.substr(m_pos, end - m_pos);
-        m_pos = end + 1;
-        if (m_text[end] == '\r' && m_pos < m_text.size() && m_text[m_pos] == '\n')
-            ++m_pos;
+        line = std::string_view(begin, upTo);
+        m_pos += upTo + (lf ? 1 : 0);
         return true;
     }
 

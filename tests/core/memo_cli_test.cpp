@@ -2,6 +2,8 @@
 // --save through the program's save code.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -104,18 +106,63 @@ TEST_F(MemosCommand, emptyStoreRoundTrips)
     EXPECT_EQ(Slurp(Path("out.lkp")), "Ver. 4.0\n0\n");
 }
 
+// A file that ends early or announces absurd counts: the memos read up to
+// the fault are printed and saved (a way to mend the file), and the command
+// fails.
 TEST_F(MemosCommand, malformedFilePrintsWhatWasLoadedAndFails)
 {
-    // The second memo is announced but missing.
-    std::string text = kOneMemo;
-    text.replace(text.find("\n1\n"), 3, "\n2\n");
-    std::ofstream(Path("cut.lkp"), std::ios::binary) << text;
-    ASSERT_EQ(Run({"memos", Path("cut.lkp"), "--save", Path("mended.lkp")}), kCliFailed);
-    EXPECT_NE(m_out.str().find("\"log\": [\"メモ の内容が不正です。\"]"), std::string::npos);
-    EXPECT_NE(m_out.str().find("\"id\": 0"), std::string::npos);
-    EXPECT_EQ(m_out.str().find("\"id\": 1"), std::string::npos);
-    // What was loaded is saved: a way to mend the file.
-    EXPECT_EQ(memo::ReadMemoFileAt(Path("mended.lkp")).content.store.Count(), 1);
+    const std::string text = kOneMemo;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t terms;  // of the one memo loaded
+    } cases[] = {
+        {"second memo missing", std::string(text).replace(text.find("\n1\n"), 3, "\n2\n"), 2},
+        {"absurd memo count", std::string(text).replace(text.find("\n1\n"), 3, "\n2147483647\n"), 2},
+        {"absurd record count", std::string(text).replace(text.find("\n2\n"), 3, "\n999999999\n"), 2},
+        {"ends inside the item", text.substr(0, text.find("item") + 6), 1},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(Path("cut.lkp"), std::ios::binary) << c.bytes;
+        ASSERT_EQ(Run({"memos", Path("cut.lkp"), "--save", Path("mended.lkp")}), kCliFailed) << c.name;
+        EXPECT_NE(m_out.str().find("\"log\": [\"メモ の内容が不正です。\"]"), std::string::npos) << c.name;
+        EXPECT_EQ(m_out.str().find("\"id\": 1"), std::string::npos) << c.name;
+        const CMemoStore mended = memo::ReadMemoFileAt(Path("mended.lkp")).content.store;
+        ASSERT_EQ(mended.Count(), 1) << c.name;
+        EXPECT_EQ(mended.m_termLists[0].size(), c.terms) << c.name;
+    }
+}
+
+// A file made where the format was born (Shift-JIS, CR LF) prints the memos
+// of its UTF-8 twin, and its save is that twin.
+TEST_F(MemosCommand, shiftJisFileGivesTheMemosOfItsUtf8Twin)
+{
+    std::string utf8 = kOneMemo;
+    utf8.replace(utf8.find("item"), 4, "母音の変化");
+    std::ofstream(Path("utf8.lkp"), std::ios::binary) << utf8;
+    std::string sjis;
+    {
+        iconv_t cd = iconv_open("CP932", "UTF-8");
+        std::string out(utf8.size() * 2, '\0');
+        char* in = utf8.data();
+        std::size_t inLeft = utf8.size(), outLeft = out.size();
+        char* o = out.data();
+        ASSERT_NE(iconv(cd, &in, &inLeft, &o, &outLeft), static_cast<std::size_t>(-1));
+        iconv_close(cd);
+        out.resize(out.size() - outLeft);
+        for (const char ch : out)
+            sjis += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    }
+    std::ofstream(Path("sjis.lkp"), std::ios::binary) << sjis;
+
+    auto memos = [](const std::string& json) { return json.substr(json.find("\"memoSectionLength\"")); };
+    ASSERT_EQ(Run({"memos", Path("utf8.lkp"), "--save", Path("a.lkp")}), kCliOk);
+    const std::string fromUtf8 = memos(m_out.str());
+    ASSERT_EQ(Run({"memos", Path("sjis.lkp"), "--save", Path("b.lkp")}), kCliOk);
+    EXPECT_EQ(memos(m_out.str()).substr(0, memos(m_out.str()).find("saveLog")),
+              fromUtf8.substr(0, fromUtf8.find("saveLog")));
+    EXPECT_NE(m_out.str().find("母音の変化"), std::string::npos);
+    EXPECT_EQ(Slurp(Path("b.lkp")), Slurp(Path("a.lkp")));
 }
 
 TEST_F(MemosCommand, missingFileFailsWithItsLogLine)

@@ -331,4 +331,34 @@ TEST_F(MemoFiles, failedReadKeepsTheRecordingAndItsMemos)
     EXPECT_FALSE(fs::exists(m_dir + "/bad.lkp"));
 }
 
+// The bundled recording opens with its memos: their parameters are what the
+// program shows for the recording, and each memo brings its frame back.
+TEST_F(MemoFiles, bundledSampleOpensWithItsMemos)
+{
+    const std::string sample = SourceDir() + "/samples/talk.wav";
+    Open(sample);
+    EXPECT_TRUE(HasLogLine(*frame, SourceDir() + "/samples/talk.lkp : メモ を読み込みました。"));
+    ASSERT_GE(Store().Count(), 6);
+    int priorities[3] = {0, 0, 0};
+    int items = 0;
+    bool twoLines = false;
+    for (int i = 0; i < Store().Count(); ++i) {
+        ++priorities[Store().m_titleSubMemos[i].GetPriority()];
+        items += static_cast<int>(Store().m_termLists[i].size()) - 1;
+        twoLines = twoLines || Store().m_termLists[i][0].m_memoText.find('\n') != std::string::npos;
+        EXPECT_EQ(Store().m_paramMemos[i].m_memoText, U8(frame->m_confirmedParamText)) << "memo " << i;
+    }
+    EXPECT_GE(priorities[0], 2);
+    EXPECT_GE(priorities[1], 2);
+    EXPECT_GE(priorities[2], 2);
+    EXPECT_GE(items, Store().Count());
+    EXPECT_TRUE(twoLines);
+    for (int i = 0; i < Store().Count(); ++i) {
+        frame->ShowMemoAndPlay(i);
+        EXPECT_EQ(frame->m_wavePara->m_sectionStart, Store().m_paramMemos[i].m_sectionStart) << "memo " << i;
+        EXPECT_EQ(frame->m_wavePara->m_frameOffset, Store().m_paramMemos[i].m_frameOffset) << "memo " << i;
+    }
+    EXPECT_FALSE(HasLogLine(*frame, "メモが見つかりませんでした。"));
+}
+
 }  // namespace
