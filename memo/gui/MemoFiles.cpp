@@ -76,12 +76,19 @@ void MyFrame::ReplaceMemoStore(CMemoStore store)
     m_memoStore = std::move(store);
     m_currentMemo = -1;
     m_prevMemo = -1;
+    // The marks of one priority share one picture: drawing a label per mark
+    // would make opening years of notes take seconds.
     const wxSize sub = m_canvasPanelSub->GetClientSize();
-    for (const CArchMemo& overview : m_memoStore.m_titleSubMemos)
-        m_canvasPanelSub->AddShape(LabelShape(wxString::FromUTF8("▲"), overview.GetPriority(),
-                                              wxPoint(memo::PixelAt(overview.m_xRatio, sub.x),
-                                                      memo::PixelAt(overview.m_yRatio, sub.y)),
-                                              overview.m_id, 0));
+    std::unique_ptr<DragShape> marks[3];
+    for (const CArchMemo& overview : m_memoStore.m_titleSubMemos) {
+        const int priority = overview.GetPriority();
+        if (!marks[priority])
+            marks[priority] = LabelShape(wxString::FromUTF8("▲"), priority, wxPoint(0, 0), 0, 0);
+        auto mark = std::make_unique<DragShape>(*marks[priority]);
+        mark->m_position = wxPoint(memo::PixelAt(overview.m_xRatio, sub.x), memo::PixelAt(overview.m_yRatio, sub.y));
+        mark->m_memoId = overview.m_id;
+        m_canvasPanelSub->AddShape(std::move(mark));
+    }
     m_canvasPanel->Refresh();
     m_canvasPanelSub->Refresh();
 }

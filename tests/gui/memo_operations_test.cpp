@@ -190,6 +190,42 @@ TEST_F(MemoWindow, itemOfTheSpectrumViewIsDrawnWhenThePictureReturns)
                                                     {"item", 0, 1, 0, {size.x / 4, size.y / 2}}}));
 }
 
+// An image or script reference never becomes a title; a text that merely
+// contains the key does.
+TEST_F(MemoWindow, referenceAtTheStartGetsATitleMadeForIt)
+{
+    Load();
+    frame->AddMemoAt(70, 80, "[ImageMemo]=face.png");
+    EXPECT_EQ(Store().m_termLists[0][0].m_memoText, "Create by Larkspan for ImageMemo");
+    EXPECT_EQ(Store().m_termLists[0][1].m_memoText, "[ImageMemo]=face.png");
+    EXPECT_FLOAT_EQ(Store().m_termLists[0][0].m_xRatio, 5.0f / frame->m_canvasPanel->GetClientSize().x);
+    frame->LeaveCurrentMemo();
+    frame->AddMemoAt(70, 80, "[EslScript]=1 2 3");
+    EXPECT_EQ(Store().m_termLists[1][0].m_memoText, "Create by Larkspan for EslScript");
+    frame->LeaveCurrentMemo();
+    frame->AddMemoAt(70, 80, "see [ImageMemo]=face.png");
+    EXPECT_EQ(Store().m_termLists[2].size(), 1u);
+    EXPECT_EQ(Store().m_termLists[2][0].m_memoText, "see [ImageMemo]=face.png");
+}
+
+// Records without a shape cannot take a new place, and marks out of step
+// with the memos cannot be put back: both are reported.
+TEST_F(MemoWindow, placesThatCannotBeKeptAreReported)
+{
+    Load();
+    frame->AddMemoAt(50, 50, "title");
+    frame->AddMemoAt(60, 60, "item without shape");  // spectrum view: no shape
+    frame->SaveMemoPositions();
+    EXPECT_EQ(LastLog(), "メモの位置が保存されない可能性があります。");
+    EXPECT_EQ(Count("メモの位置が保存されない可能性があります。"), 1);
+
+    frame->m_canvasPanelSub->m_shapes.clear();
+    SendCommand(*frame, ID_RESTORE, wxEVT_BUTTON);
+    EXPECT_TRUE(HasLogLine(*frame, "メモの位置が回復されない可能性があります。"));
+    frame->SortMemosByTime();
+    EXPECT_EQ(LastLog(), "メモに内部的な不整合がありました。");
+}
+
 TEST_F(MemoWindow, steppingWithOneMemoSelectsItAgainUnlessTheFilterExcludesIt)
 {
     Load();
