@@ -88,7 +88,9 @@ public:
     // one: the shapes of both memo canvases go, the overview marks of the new
     // memos are made, and no memo is current or previous.
     void ReplaceMemoStore(CMemoStore store);
-    int ReadTranscript();
+    // Replaces the memo store by the memos of the transcript beside
+    // m_filePath; true when it was read to its end.
+    bool ReadTranscript();
     // A memo titled text at (x, y) of m_canvasPanel, made current; an item
     // of the current memo at (x, y).
     void AddMemo(const wxString& text, int x, int y);

@@ -17,6 +17,7 @@
 #include "analysis/Spectrogram.h"
 #include "sources/cli/ScriptCli.h"
 #include "analysis/cli/PitchCli.h"
+#include "memo/cli/ExportCli.h"
 #include "memo/cli/MemoCli.h"
 #include "wave/CWavPara.h"
 
@@ -407,7 +408,7 @@ Commands:
       centre in seconds from the start of the file), pitch_hz (0: none),
       level (0..0.98), slice_power and harmonic_power (1 for the largest),
       in full double precision.
-)" + std::string(kMemosUsage) + R"(
+)" + std::string(kMemosUsage) + std::string(kExportUsage) + R"(
 Options:
   --out DIR            output folder (created when missing)
   --fine               fine sense mode (default normal)
@@ -447,6 +448,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (args[0] == "script")
         return RunScriptCommand(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     if (args[0] == "memos") return RunMemosCommand(args, out, err);
+    if (args[0] == "export") return RunExportCommand(args, out, err);
     if (args[0] == "pitch") return RunPitchCommand(args, out, err);
     return ReportingErrors(err, [&] {
         const Command command = ParseCommand(args);

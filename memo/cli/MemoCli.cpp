@@ -6,6 +6,7 @@
 #include "analysis/cli/CliCommands.h"
 #include "app/ReadOrigin.h"
 #include "memo/MemoFile.h"
+#include "memo/cli/CliRead.h"
 
 const char* const kMemosUsage = R"(  memos FILE [--save OUT.lkp]
       Reads a memo file (FILE.lkp or FILE.txt, or the memo file beside
@@ -19,6 +20,9 @@ const char* const kMemosUsage = R"(  memos FILE [--save OUT.lkp]
       adds its lines as "saveLog".  Exit status 1 when the file is missing
       or malformed (the memos read up to the fault are still printed) or
       the save fails.
+      A transcript (FILE.trn) is imported beside its recording FILE.wav as
+      the program does (overview marks placed for an overview 100 pixels
+      high); "log" holds the transcript's lines and "memoSectionLength" is 0.
 )";
 
 namespace {
@@ -134,18 +138,15 @@ int RunMemosCommand(const std::vector<std::string>& args, std::ostream& out, std
         }
     }
     if (file.empty() || (saving && savePath.empty())) {
-        err << "larkspan-cli: memos needs a memo file or a WAV file (larkspan-cli --help lists the options)\n";
+        err << "larkspan-cli: memos needs a memo file, a transcript or a WAV file (larkspan-cli --help lists the options)\n";
         return kCliUsage;
     }
 
     // What kind of file was named, and the recording it belongs to, as the
     // read flow works it out.
     const ReadOrigin origin = FindReadOrigin(file);
-    if (origin.dataOrigin == 3) {
-        err << "larkspan-cli: memos reads memo files (.lkp, .txt) or the memo file of a .wav, not transcripts\n";
-        return kCliUsage;
-    }
-    memo::MemoReadResult read = memo::ReadMemoFileFor(origin.wavPath, origin.dataOrigin);
+    memo::MemoReadResult read = origin.dataOrigin == 3 ? memo::ReadTranscriptForCli(origin.wavPath).memos
+                                                       : memo::ReadMemoFileFor(origin.wavPath, origin.dataOrigin);
     const CMemoStore& store = read.content.store;
 
     std::vector<std::string> saveLog;

@@ -1,6 +1,5 @@
 // larkspan-cli: command-line errors, and the files that its commands write
-// compared with the analysis run directly.  The command sources are compiled
-// into this test.
+// compared with the analysis run directly.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +12,7 @@
 #include "analysis/CWorkMemory.h"
 #include "analysis/Spectrogram.h"
 #include "analysis/Spectrum.h"
-#include "analysis/cli/CliCommands.cpp"
+#include "analysis/cli/CliCommands.h"
 #include "analysis_signals.h"
 #include "wave/CWavPara.h"
 

@@ -1,7 +1,5 @@
 // larkspan-cli pitch: the table it writes compared with the analysis and the
-// extraction run directly, and its command-line errors.  The command source
-// is compiled into this test (analysis_cli_test.cpp compiles in the command
-// table that dispatches to it).
+// extraction run directly, and its command-line errors.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,7 +13,7 @@
 #include "analysis/Pitch.h"
 #include "analysis/Spectrogram.h"
 #include "analysis/cli/CliCommands.h"
-#include "analysis/cli/PitchCli.cpp"
+#include "analysis/cli/PitchCli.h"
 #include "analysis_signals.h"
 #include "wave/CWavPara.h"
 

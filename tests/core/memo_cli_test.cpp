@@ -177,7 +177,7 @@ TEST_F(MemosCommand, wrongCommandLinesAreUsageErrors)
 {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"memos"}, {"memos", "a.lkp", "b.lkp"}, {"memos", "a.lkp", "--save"},
-          {"memos", "a.lkp", "--out", "x"}, {"memos", "a.trn"}, {"memos", "a.lkp", "--save", "x", "--save", "y"}}) {
+          {"memos", "a.lkp", "--out", "x"}, {"memos", "a.lkp", "--save", "x", "--save", "y"}}) {
         EXPECT_EQ(Run(args), kCliUsage) << args.size();
         EXPECT_FALSE(m_err.str().empty());
         EXPECT_TRUE(m_out.str().empty());
