@@ -107,9 +107,9 @@ TEST(RestoreWidebandPhase, repeatsTheLastWhitenedSampleAtTheBandWindowEdge)
               0);
     const double last = normal.Whitened()[f - 1];
     ASSERT_NE(last, 0.0);
-    EXPECT_EQ(normal.BandRow(0)[f - 1], last);
-    EXPECT_EQ(normal.BandRow(1)[f - 1], 0.0);
-    EXPECT_EQ(normal.BandRow(1)[f - 2], (normal.Whitened()[f - 2] - last) * 0.25);
+    EXPECT_EQ(normal.BandValue(0, f - 1), last);
+    EXPECT_EQ(normal.BandValue(1, f - 1), 0.0);
+    EXPECT_EQ(normal.BandValue(1, f - 2), (normal.Whitened()[f - 2] - last) * 0.25);
 
     // fine mode: at F-1 every band above 0 is empty (phase 0); at F-2 it is
     // real, so its phase is exactly 0 or +pi, never -pi
@@ -119,8 +119,8 @@ TEST(RestoreWidebandPhase, repeatsTheLastWhitenedSampleAtTheBandWindowEdge)
               0);
     const double expected = fine.Whitened()[f - 2] < fine.Whitened()[f - 1] ? kPi : 0.0;
     for (int band = 1; band <= 31; ++band) {
-        EXPECT_EQ(fine.BandRow(band)[f - 1], 0.0) << band;
-        EXPECT_EQ(fine.BandRow(band)[f - 2], expected) << band;
+        EXPECT_EQ(fine.BandValue(band, f - 1), 0.0) << band;
+        EXPECT_EQ(fine.BandValue(band, f - 2), expected) << band;
     }
 }
 
