@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <new>
 
+#include "wave/CWavPara.h"  // PrepareForFilling
+
 namespace {
 
 bool UsableFftSize(int fftSize)
@@ -71,7 +73,14 @@ int CWorkMemory::Prepare(int fftSize, int dataLength, int fine, int hop, int sli
                         &m_bandSignal, &m_stdPower, &m_stdDbSingle, &m_recoveryPower,
                         &m_recoveryDbSingle, &m_stdDb, &m_recoveryDb})
         complete = complete && *array != nullptr;
-    if (complete) return 0;
+    if (complete) {
+        // Map the large arrays now (huge pages where the system gives them),
+        // so that no run pays a page fault per 4 KiB on first touch.
+        for (auto* array : {&m_stdPower, &m_recoveryPower, &m_stdDb, &m_recoveryDb})
+            PrepareForFilling(array->get(), matrix * sizeof(double));
+        PrepareForFilling(m_frameSamples.get(), static_cast<std::size_t>(frameLength) * sizeof(double));
+        return 0;
+    }
 
     Release();
     m_fftSize = m_dataLength = m_frameLength = 0;

@@ -30,17 +30,35 @@ __attribute__((always_inline)) inline double SumBody(const double* values, std::
 __attribute__((always_inline)) inline void ScanBody(const double* ps, const double* ar,
                                                     std::size_t count, Scan& scan)
 {
-    double hiS = scan.largestStd, loS = scan.smallestPositiveStd, hiR = scan.largestRecovery;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double s = ps[i];
-        const double r = ar[i];
-        hiS = s > hiS ? s : hiS;
-        loS = (s > 0.0 && s < loS) ? s : loS;
-        hiR = r > hiR ? r : hiR;
+    // Eight lanes of running extremes, so that the selections vectorise.
+    double hiS[kLanes], loS[kLanes], hiR[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+        hiS[l] = scan.largestStd;
+        loS[l] = scan.smallestPositiveStd;
+        hiR[l] = scan.largestRecovery;
     }
-    scan.largestStd = hiS;
-    scan.smallestPositiveStd = loS;
-    scan.largestRecovery = hiR;
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        for (int l = 0; l < kLanes; ++l) {
+            const double s = ps[i + l];
+            const double r = ar[i + l];
+            hiS[l] = s > hiS[l] ? s : hiS[l];
+            loS[l] = (s > 0.0) & (s < loS[l]) ? s : loS[l];
+            hiR[l] = r > hiR[l] ? r : hiR[l];
+        }
+    }
+    for (int l = 0; i + l < count; ++l) {
+        const double s = ps[i + l];
+        const double r = ar[i + l];
+        hiS[l] = s > hiS[l] ? s : hiS[l];
+        loS[l] = (s > 0.0) & (s < loS[l]) ? s : loS[l];
+        hiR[l] = r > hiR[l] ? r : hiR[l];
+    }
+    for (int l = 0; l < kLanes; ++l) {
+        scan.largestStd = hiS[l] > scan.largestStd ? hiS[l] : scan.largestStd;
+        scan.smallestPositiveStd = loS[l] < scan.smallestPositiveStd ? loS[l] : scan.smallestPositiveStd;
+        scan.largestRecovery = hiR[l] > scan.largestRecovery ? hiR[l] : scan.largestRecovery;
+    }
 }
 
 __attribute__((always_inline)) inline double StandardBody(const double* ps, double* scaled,
