@@ -14,6 +14,8 @@
 #include "analysis/Spectrogram.h"
 #include "analysis/Spectrum.h"
 #include "analysis/cli/CliCommands.cpp"
+#include "analysis/cli/PictureCli.cpp"
+#include "analysis/cli/PngFile.cpp"
 #include "analysis_signals.h"
 #include "wave/CWavPara.h"
 
