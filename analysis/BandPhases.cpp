@@ -60,8 +60,8 @@ __attribute__((always_inline)) inline void SlideBody(const double* w, int f, int
     }
 }
 
-__attribute__((always_inline)) inline void UnwrapBody(const double* phases, const double* window,
-                                                      int f, double* signal)
+__attribute__((always_inline)) inline void UnwrapBody(const double* __restrict phases, const double* __restrict window,
+                                                      int f, double* __restrict signal)
 {
     constexpr double kTwoPi = 2.0 * kPi;
     alignas(64) double turns[kLanes];

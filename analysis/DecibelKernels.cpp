@@ -61,20 +61,49 @@ __attribute__((always_inline)) inline void ScanBody(const double* ps, const doub
     }
 }
 
+// The conversions come in the three forms the callers use, each with
+// arrays the compiler knows apart (restrict) or the very same array, so
+// that every form vectorises without a run-time overlap test: the rescaled
+// values kept in place beside separate decibels; decibels beside untouched
+// values; decibels written over the values.
+__attribute__((always_inline)) inline double StdDb(double q, double floor)
+{
+    return q > 0.0 ? vecmath::Decibels(q > 0.0 ? q : 1.0) : floor;
+}
+
+__attribute__((always_inline)) inline void StdKeep(double* __restrict p, double* __restrict d,
+                                                   std::size_t count, double ms, double floor)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const double q = p[i] / ms;
+        p[i] = q;
+        d[i] = StdDb(q, floor);
+    }
+}
+
+__attribute__((always_inline)) inline void StdApart(const double* __restrict p,
+                                                    double* __restrict d, std::size_t count,
+                                                    double ms, double floor)
+{
+    for (std::size_t i = 0; i < count; ++i) d[i] = StdDb(p[i] / ms, floor);
+}
+
 __attribute__((always_inline)) inline double StandardBody(const double* ps, double* scaled,
                                                           double* ds, std::size_t count,
                                                           double ms, double floor)
 {
-    if (scaled != nullptr) {
+    if (scaled != nullptr && scaled == ps && ds != ps) {
+        StdKeep(scaled, ds, count, ms, floor);
+    } else if (scaled == nullptr && ds == ps) {
+        double* io = ds;
+        for (std::size_t i = 0; i < count; ++i) io[i] = StdDb(io[i] / ms, floor);
+    } else if (scaled == nullptr) {
+        StdApart(ps, ds, count, ms, floor);
+    } else {  // any other arrangement, value by value
         for (std::size_t i = 0; i < count; ++i) {
             const double q = ps[i] / ms;
             scaled[i] = q;
-            ds[i] = q > 0.0 ? vecmath::Decibels(q > 0.0 ? q : 1.0) : floor;
-        }
-    } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            const double q = ps[i] / ms;
-            ds[i] = q > 0.0 ? vecmath::Decibels(q > 0.0 ? q : 1.0) : floor;
+            ds[i] = StdDb(q, floor);
         }
     }
     return SumBody(ds, count);
@@ -100,22 +129,55 @@ __attribute__((always_inline)) inline void ExpBody(double* ar, std::size_t count
     smallestPositive = lo;
 }
 
+__attribute__((always_inline)) inline double RecDb(double a, double& q, double mr2, double floor,
+                                                   double shift)
+{
+    q = a > 0.0 ? a / mr2 : a;
+    return (q > 0.0 ? vecmath::Decibels(q > 0.0 ? q : 1.0) : floor) - shift;
+}
+
+__attribute__((always_inline)) inline void RecKeep(double* __restrict a, double* __restrict d,
+                                                   std::size_t count, double mr2, double floor,
+                                                   double shift)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        double q;
+        d[i] = RecDb(a[i], q, mr2, floor, shift);
+        a[i] = q;
+    }
+}
+
+__attribute__((always_inline)) inline void RecApart(const double* __restrict a,
+                                                    double* __restrict d, std::size_t count,
+                                                    double mr2, double floor, double shift)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        double q;
+        d[i] = RecDb(a[i], q, mr2, floor, shift);
+    }
+}
+
 __attribute__((always_inline)) inline double RecoveryBody(const double* ar, double* scaled,
                                                           double* dr, std::size_t count,
                                                           double mr2, double floor, double shift)
 {
-    if (scaled != nullptr) {
+    auto convert = [mr2, floor, shift](double a, double& q) { return RecDb(a, q, mr2, floor, shift); };
+    if (scaled != nullptr && scaled == ar && dr != ar) {
+        RecKeep(scaled, dr, count, mr2, floor, shift);
+    } else if (scaled == nullptr && dr == ar) {
+        double* io = dr;
         for (std::size_t i = 0; i < count; ++i) {
-            const double a = ar[i];
-            const double q = a > 0.0 ? a / mr2 : a;
-            scaled[i] = q;
-            dr[i] = (q > 0.0 ? vecmath::Decibels(q > 0.0 ? q : 1.0) : floor) - shift;
+            double q;
+            io[i] = convert(io[i], q);
         }
+    } else if (scaled == nullptr) {
+        RecApart(ar, dr, count, mr2, floor, shift);
     } else {
         for (std::size_t i = 0; i < count; ++i) {
-            const double a = ar[i];
-            const double q = a > 0.0 ? a / mr2 : a;
-            dr[i] = (q > 0.0 ? vecmath::Decibels(q > 0.0 ? q : 1.0) : floor) - shift;
+            double q;
+            const double d = convert(ar[i], q);
+            scaled[i] = q;
+            dr[i] = d;
         }
     }
     return SumBody(dr, count);
