@@ -221,7 +221,7 @@ namespace {
 wxGauge* GaugeOf(wxWindow* window)
 {
     for (wxWindow* child : window->GetChildren()) {
-        if (auto* gauge = wxDynamicCast(child, wxGauge))
+        if (auto* gauge = dynamic_cast<wxGauge*>(child))
             return gauge;
         if (wxGauge* inner = GaugeOf(child))
             return inner;
