@@ -41,7 +41,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct ProcessResult {
-    double seconds = -1.0;
+    double seconds = -1.0;  // wall time
+    double cpu = -1.0;      // user + system time of the process (all its threads)
     long peakKb = 0;
 };
 
@@ -76,7 +77,9 @@ ProcessResult RunProcess(const std::vector<std::string>& args, int cores = 0)
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
         return {};
-    return {std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+                       usage.ru_stime.tv_usec * 1e-6;
+    return {std::chrono::duration<double>(Clock::now() - start).count(), cpu, usage.ru_maxrss};
 }
 
 double Median(std::vector<double> v)
@@ -88,30 +91,41 @@ double Median(std::vector<double> v)
 
 ProcessResult MedianRun(const std::vector<std::string>& args, int runs, int cores = 0)
 {
-    std::vector<double> times;
+    std::vector<double> times, cpus;
     long peak = 0;
     for (int i = 0; i < runs; ++i) {
         const ProcessResult r = RunProcess(args, cores);
         if (r.seconds < 0) return {};
         times.push_back(r.seconds);
+        cpus.push_back(r.cpu);
         peak = std::max(peak, r.peakKb);
     }
-    return {Median(times), peak};
+    return {Median(times), Median(cpus), peak};
 }
 
-double ReferenceSeconds(const std::vector<double>& section, int fine, int runs)
+double ThreadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// Wall and CPU time of the reference's whole run (one thread).
+ProcessResult ReferenceRun(const std::vector<double>& section, int fine, int runs)
 {
     const int f = 4096, hop = 512, k = (static_cast<int>(section.size()) - f - 1) / hop;
     const std::size_t size = static_cast<std::size_t>(k) * (f / 2);
     std::vector<double> ps(size), ar(size), ds(size), dr(size);
-    std::vector<double> times;
+    std::vector<double> times, cpus;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
+        const double cpu = ThreadCpu();
         reference::Spectrogram(section.data(), f, hop, k, fine, static_cast<double>(0.0005f),
                                ps.data(), ar.data(), ds.data(), dr.data());
+        cpus.push_back(ThreadCpu() - cpu);
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    return Median(times);
+    return {Median(times), Median(cpus), 0};
 }
 
 // A 20-minute mono recording made of the bundled sample, each repetition a
@@ -139,6 +153,7 @@ bool MakeLongRecording(const std::string& path, const CWavPara& sample)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // LARKSPAN_BENCH_CLI measures another build of the program (an older
     // one, for a before-and-after table).
@@ -167,11 +182,13 @@ int main(int argc, char** argv)
     for (int fine = 0; fine <= 1; ++fine) {
         std::vector<std::string> args = {cli, "spectrogram", sample, "--out", (dir / "spectrogram").string()};
         if (fine) args.push_back("--fine");
-        const double reference = ReferenceSeconds(section, fine, fine ? 1 : 3);
+        const ProcessResult reference = ReferenceRun(section, fine, fine ? 1 : 3);
         const ProcessResult program = MedianRun(args, runs);
-        std::printf("  %-6s reference %8.3f s   larkspan-cli %7.3f s   ratio %6.1fx   peak %ld MB\n",
-                    fine ? "fine" : "normal", reference, program.seconds, reference / program.seconds,
-                    program.peakKb / 1024);
+        std::printf("  %-6s reference %7.3f s   larkspan-cli %6.3f s   ratio %5.1fx   (cpu: %.3f s "
+                    "against %.3f s, %.1fx)   peak %ld MB\n",
+                    fine ? "fine" : "normal", reference.seconds, program.seconds,
+                    reference.seconds / program.seconds, reference.cpu, program.cpu,
+                    reference.cpu / program.cpu, program.peakKb / 1024);
     }
 
     std::printf("\n2. scaling of larkspan-cli spectrogram (process held to the first N cores)\n");
@@ -182,9 +199,9 @@ int main(int argc, char** argv)
         double one = 0.0;
         for (int n : {1, 2, 4, 8}) {
             if (n > cores) break;
-            const double s = MedianRun(args, runs, n).seconds;
-            if (n == 1) one = s;
-            std::printf("   %d: %.3f s (%.1fx)", n, s, one / s);
+            const ProcessResult r = MedianRun(args, runs, n);
+            if (n == 1) one = r.seconds;
+            std::printf("   %d: %.3f s (%.1fx, cpu %.3f s)", n, r.seconds, one / r.seconds, r.cpu);
         }
         std::printf("\n");
     }
@@ -203,10 +220,14 @@ int main(int argc, char** argv)
         long peak = 0;
         for (int n : {1, 2, 4, 8}) {
             if (n > cores) break;
+            if (fine && n < std::min(cores, 8)) continue;  // fine mode: all cores only (minutes on one)
             const ProcessResult r = MedianRun(args, n == 1 ? 1 : std::min(runs, 3), n);
             if (n == 1) one = r.seconds;
             peak = r.peakKb;
-            std::printf("   %d: %.2f s (%.1fx)", n, r.seconds, one / r.seconds);
+            if (one > 0)
+                std::printf("   %d: %.2f s (%.1fx, cpu %.2f s)", n, r.seconds, one / r.seconds, r.cpu);
+            else
+                std::printf("   %d: %.2f s (cpu %.2f s)", n, r.seconds, r.cpu);
         }
         std::printf("   peak %ld MB on %d cores\n", peak / 1024, std::min(cores, 8));
     }
