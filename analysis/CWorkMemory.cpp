@@ -73,14 +73,7 @@ int CWorkMemory::Prepare(int fftSize, int dataLength, int fine, int hop, int sli
                         &m_bandSignal, &m_stdPower, &m_stdDbSingle, &m_recoveryPower,
                         &m_recoveryDbSingle, &m_stdDb, &m_recoveryDb})
         complete = complete && *array != nullptr;
-    if (complete) {
-        // Map the large arrays now (huge pages where the system gives them),
-        // so that no run pays a page fault per 4 KiB on first touch.
-        for (auto* array : {&m_stdPower, &m_recoveryPower, &m_stdDb, &m_recoveryDb})
-            PrepareForFilling(array->get(), matrix * sizeof(double));
-        PrepareForFilling(m_frameSamples.get(), static_cast<std::size_t>(frameLength) * sizeof(double));
-        return 0;
-    }
+    if (complete) return 0;
 
     Release();
     m_fftSize = m_dataLength = m_frameLength = 0;
@@ -91,6 +84,18 @@ int CWorkMemory::Prepare(int fftSize, int dataLength, int fine, int hop, int sli
                  "work memory for F %d, K %d\n",
                  __FILE__, fftSize, sliceCount);
     return 1;
+}
+
+void CWorkMemory::MapForRun(bool powerMatrices)
+{
+    const std::size_t matrix = static_cast<std::size_t>(m_fftSize / 2) * m_sliceCount * sizeof(double);
+    if (powerMatrices) {
+        PrepareForFilling(m_stdPower.get(), matrix);
+        PrepareForFilling(m_recoveryPower.get(), matrix);
+    }
+    PrepareForFilling(m_stdDb.get(), matrix);
+    PrepareForFilling(m_recoveryDb.get(), matrix);
+    PrepareForFilling(m_frameSamples.get(), static_cast<std::size_t>(m_frameLength) * sizeof(double));
 }
 
 int CWorkMemory::FitSliceCount(int fftSize, int dataLength, int hop, int& sliceCount)

@@ -283,6 +283,7 @@ int Spectrogram(const Command& command)
     const int prepared = work.Prepare(fftSize, sectionLength, fine, hop, sliceCount);
     if (prepared != 0)
         throw Failure{prepared == 1 ? "failed allocation memory." : "data length not enough."};
+    work.MapForRun(false);
     const double noise = wave.m_noiseParameter;
     std::copy(wave.m_sectionSamples.get() + offset,
               wave.m_sectionSamples.get() + offset + work.m_frameLength, work.m_frameSamples.get());

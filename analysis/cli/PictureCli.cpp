@@ -157,6 +157,7 @@ std::string DrawSection(const PictureJob& job, const Section& section, CWorkMemo
     if (work.m_sliceCount != sliceCount || work.m_dataLength != section.length || !work.m_frameSamples) {
         if (work.Prepare(job.fftSize, section.length, job.fine, job.hop, sliceCount) != 0)
             return "failed allocation memory.";
+        work.MapForRun(false);
     }
     const std::int16_t* samples = job.wave->m_cache[0].get() + section.start;
     std::copy(samples, samples + work.m_frameLength, work.m_frameSamples.get());

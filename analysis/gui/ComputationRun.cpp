@@ -91,7 +91,10 @@ int MyFrame::ResizeWorkMemory(int fftSize, int dataLength, int fine, int hop, in
     // point into it must let go first.
     m_canvasPanel->ForgetData();
     m_canvasPanelUp->ForgetData();
-    return m_workPara->Prepare(fftSize, dataLength, fine, hop, sliceCount);
+    const int result = m_workPara->Prepare(fftSize, dataLength, fine, hop, sliceCount);
+    if (result == 0)
+        m_workPara->MapForRun();  // the first run then pays no page faults
+    return result;
 }
 
 void MyFrame::PrepareSection()
