@@ -215,8 +215,10 @@ void myCanvasPanel::DrawAxesPicture()
 }
 
 // The grey-level picture (computed by RenderGreyPicture, as the command
-// line computes it) written straight into the picture's pixels: one
-// conversion each way.
+// line computes it) goes into the picture as one block: an image of the
+// grey columns only, converted once and copied in place.  (Reading the
+// whole picture back into an image first would double the conversions
+// for the same pixels.)
 void myCanvasPanel::DrawSpectrogramPicture()
 {
     if (!m_camvasBitmap)
@@ -238,23 +240,25 @@ void myCanvasPanel::DrawSpectrogramPicture()
     if (!RenderGreyPicture(view, area.w, area.h, picture, AllCores()))
         return;
 
-    wxImage image = m_camvasBitmap->ConvertToImage();
-    unsigned char* const pixels = image.GetData();
-    const int imageWidth = image.GetWidth(), imageHeight = image.GetHeight();
-    for (int r = 0; r < picture.height; ++r) {
-        const int py = area.y0 + 1 + r;
-        if (py < 0 || py >= imageHeight)
-            continue;
+    // Only the part that lies inside the picture (the plot area always
+    // does; the check guards the arithmetic).
+    const int left = area.x0 + picture.margin, top = area.y0 + 1;
+    const int width = std::min(picture.width, m_camvasBitmap->GetWidth() - left);
+    const int height = std::min(picture.height, m_camvasBitmap->GetHeight() - top);
+    if (left < 0 || top < 0 || width <= 0 || height <= 0)
+        return;
+    wxImage image(width, height, false);
+    unsigned char* pixels = image.GetData();
+    for (int r = 0; r < height; ++r) {
         const std::uint8_t* row = picture.grey.data() + static_cast<std::size_t>(r) * picture.width;
-        for (int i = 0; i < picture.width; ++i) {
-            const int px = area.x0 + picture.margin + i;
-            if (px < 0 || px >= imageWidth)
-                continue;
-            unsigned char* p = pixels + (static_cast<std::size_t>(py) * imageWidth + px) * 3;
-            p[0] = p[1] = p[2] = row[i];
-        }
+        unsigned char* out = pixels + static_cast<std::size_t>(r) * width * 3;
+        for (int i = 0; i < width; ++i)
+            out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = row[i];
     }
-    *m_camvasBitmap = wxBitmap(image);
+    {
+        wxMemoryDC blit(*m_camvasBitmap);
+        blit.DrawBitmap(wxBitmap(image), left, top, false);
+    }
 
     wxMemoryDC dc(*m_camvasBitmap);
     UseCrispLines(dc);
