@@ -54,19 +54,27 @@ protected:
     }
 };
 
-// Counts the run's progress events as the GUI thread takes them.
-class ProgressEventCount : public wxEventFilter {
+// Counts the run's progress events as the GUI thread takes them, and reads
+// the dialog's bar just before the end event takes the dialog away.
+class ProgressEventWatch : public wxEventFilter {
 public:
-    ProgressEventCount() { wxEvtHandler::AddFilter(this); }
-    ~ProgressEventCount() override { wxEvtHandler::RemoveFilter(this); }
+    explicit ProgressEventWatch(MyFrame& frame) : m_frame(frame) { wxEvtHandler::AddFilter(this); }
+    ~ProgressEventWatch() override { wxEvtHandler::RemoveFilter(this); }
     int FilterEvent(wxEvent& event) override
     {
-        if (event.GetEventType() == wxEVT_MENU && event.GetId() == ID_WORKER_EVENT &&
-            static_cast<wxCommandEvent&>(event).GetInt() != -1)
-            ++count;
+        if (event.GetEventType() == wxEVT_MENU && event.GetId() == ID_WORKER_EVENT) {
+            if (static_cast<wxCommandEvent&>(event).GetInt() != -1)
+                ++count;
+            else if (m_frame.m_dlgProgress)
+                valueAtEnd = m_frame.m_dlgProgress->GetValue();
+        }
         return Event_Skip;
     }
     int count = 0;
+    int valueAtEnd = -1;
+
+private:
+    MyFrame& m_frame;
 };
 
 std::ptrdiff_t LineIndex(const std::vector<std::string>& lines, const std::string& text)
@@ -78,18 +86,14 @@ std::ptrdiff_t LineIndex(const std::vector<std::string>& lines, const std::strin
 TEST_F(ComputationRun, endsWithTheRecoveryPictureAndFreesTheLock)
 {
     LoadSpeech(10);  // K = 853: more slices than percentage steps
-    ProgressEventCount progress;
-    int highest = -1;
+    ProgressEventWatch progress(*frame);
     SendCommand(*frame, ID_COMPUTE);
     EXPECT_FALSE(ComputationLockIsFree());
-    ASSERT_TRUE(WaitFor([&] {
-        if (frame->m_dlgProgress)
-            highest = std::max(highest, frame->m_dlgProgress->GetValue());
-        return Finished("時間-周波数表示処理を終了しました。");
-    }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitFor([&] { return Finished("時間-周波数表示処理を終了しました。"); },
+                        std::chrono::seconds(60)));
     // The bar was full before the dialog went, and the GUI thread took one
     // update per percentage step at most.
-    EXPECT_EQ(highest, 100);
+    EXPECT_EQ(progress.valueAtEnd, 100);
     EXPECT_GE(progress.count, 1);
     EXPECT_LE(progress.count, 101);
     const std::vector<std::string> lines = LogLines(*frame);
