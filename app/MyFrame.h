@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +204,9 @@ public:
         bool flag = false;
         bool Get() { wxCriticalSectionLocker locker(lock); return flag; }
         void Set(bool value) { wxCriticalSectionLocker locker(lock); flag = value; }
+        // The last progress value the worker posted: the GUI thread skips
+        // an update that a newer one follows in the queue.
+        std::atomic<int> posted{-1};
     };
     std::shared_ptr<CancelState> m_cancel = std::make_shared<CancelState>();
     bool m_ignoreNextThumbTrack = false;

@@ -13,6 +13,7 @@
 #include "analysis/Spectrogram.h"
 #include "analysis/Spectrum.h"
 #include "analysis/cli/CliCommands.h"
+#include "canvas/SpectrogramPicture.h"
 #include "analysis_signals.h"
 #include "wave/CWavPara.h"
 
@@ -173,6 +174,93 @@ TEST_F(CliTest, singleWritesBothHalfSpectraOfTheSliceAtTheOffset)
     EXPECT_EQ(std::memcmp(rec.data(), dr.data(), 512 * 8), 0);
 
     EXPECT_EQ(Run({"single", m_wav, "--out", out.string(), "--offset", "29000"}), kCliFailed);
+}
+
+}  // namespace
+
+namespace {
+
+struct PngSize {
+    int width = 0, height = 0;
+};
+
+// Width and height from a PNG file's header chunk.
+PngSize ReadPngSize(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char bytes[24] = {};
+    file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    auto be32 = [&](int at) {
+        return static_cast<int>((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]);
+    };
+    if (!file || std::memcmp(bytes + 1, "PNG", 3) != 0) return {};
+    return {be32(16), be32(20)};
+}
+
+TEST_F(CliTest, pictureWritesOnePngPerSectionOfTheFile)
+{
+    // Two whole sections of 441000 samples and a tail of 5000, in which
+    // (5000 - 2048 - 1)/512 = 5 slices fit: the tail is left out.
+    const int section = 441000;
+    const std::vector<double> samples = analysis_signals::SpeechLike(2 * section + 5000, 16000, 3);
+    const std::string wav = (m_dir / "long.wav").string();
+    {
+        std::ofstream file(wav, std::ios::binary);
+        const auto header = MakeWavHeader(16000, 16, static_cast<uint32_t>(samples.size()));
+        file.write(reinterpret_cast<const char*>(header.data()), header.size());
+        for (double v : samples) {
+            const auto s = static_cast<int16_t>(v);
+            file.put(static_cast<char>(s & 0xff));
+            file.put(static_cast<char>((s >> 8) & 0xff));
+        }
+    }
+    const fs::path out = m_dir / "pictures";
+    ASSERT_EQ(Run({"picture", wav, "--out", out.string(), "--width", "300", "--height", "120"}), kCliOk)
+        << m_err.str();
+    const int k = (section - 2048 - 1) / 512;
+    const int cols = SpectrogramColumns(k, 512, 1024, 296);
+    for (const char* name : {"section-0000.png", "section-0001.png"}) {
+        const PngSize size = ReadPngSize(out / name);
+        EXPECT_EQ(size.width, cols) << name;
+        EXPECT_EQ(size.height, 116) << name;
+    }
+    EXPECT_FALSE(fs::exists(out / "section-0002.png"));
+
+    // --sections and --section-start choose the stretch: one section from
+    // the second on.
+    const fs::path one = m_dir / "one";
+    ASSERT_EQ(Run({"picture", wav, "--out", one.string(), "--section-start", std::to_string(section),
+                   "--sections", "1"}),
+              kCliOk)
+        << m_err.str();
+    EXPECT_TRUE(fs::exists(one / "section-0000.png"));
+    EXPECT_FALSE(fs::exists(one / "section-0001.png"));
+
+    // From the tail on fewer than 10 slices fit.
+    EXPECT_EQ(Run({"picture", wav, "--out", one.string(), "--section-start", std::to_string(2 * section)}),
+              kCliFailed);
+    EXPECT_NE(m_err.str().find("data length not enough"), std::string::npos) << m_err.str();
+}
+
+TEST_F(CliTest, pictureRefusesABadCommandLine)
+{
+    const std::string out = (m_dir / "bad").string();
+    const std::vector<std::vector<std::string>> rows = {
+        {"picture", m_wav},                                        // no --out
+        {"picture", "--out", out},                                 // no file
+        {"picture", m_wav, "--out", out, "--fft", "1000"},         // not a power of two
+        {"picture", m_wav, "--out", out, "--sections", "0"},       // no section
+        {"picture", m_wav, "--out", out, "--width", "4"},          // no plot area
+        {"picture", m_wav, "--out", out, "--height", "x"},         // not a number
+        {"picture", m_wav, "--out", out, "--noise", "1e300"},      // beyond single precision
+        {"picture", m_wav, "--out", out, "--repeat", "10"},        // not an option of picture
+    };
+    for (const auto& args : rows) {
+        EXPECT_EQ(Run(args), kCliUsage) << args.back();
+        const std::string message = m_err.str();
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+    EXPECT_EQ(Run({"picture", (m_dir / "missing.wav").string(), "--out", out}), kCliFailed);
 }
 
 }  // namespace
