@@ -15,6 +15,7 @@
 
 #include "analysis/CWorkMemory.h"
 #include "analysis/Spectrogram.h"
+#include "playback/cli/StretchCli.h"
 #include "wave/CWavPara.h"
 
 namespace {
@@ -326,6 +327,13 @@ Commands:
       Computes the single spectrum of the F samples at the frame offset and
       writes its standard and recovery decibel half-spectra (H values each)
       to DIR/std_db.f64 and DIR/rec_db.f64, and DIR/meta.json.
+  stretch FILE.wav --speed S --out OUT.wav [--section-start N] [--start P]
+              [--length Q]
+      Writes what the player sounds for the Q samples of channel 1 that start
+      P samples into the section at N (default: P 0, Q to the end of the
+      section) at speed S (0.5 to 1.5 in steps of 0.05, the pitch kept; 1
+      gives the samples unchanged) as a mono 16-bit WAV file, and prints the
+      lengths as JSON.
 
 Options:
   --out DIR            output folder (created when missing)
@@ -361,6 +369,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         out << CliUsage();
         return kCliOk;
     }
+    if (args[0] == "stretch") return RunStretchCli(args, out, err);
     try {
         const Command command = ParseCommand(args);
         if (command.name == "info") return Info(command, out);
