@@ -66,7 +66,7 @@ public:
     // The callback waits for this many frames (or the whole range when it is
     // shorter) before the first one sounds, so that a stretch that has just
     // begun is not heard in pieces.
-    static constexpr std::size_t kPrimeFrames = 8192;
+    static constexpr std::size_t kPrimeFrames = 4096;
 
     // Plays `render` from its start: once, or until stopped with `pause`
     // silent frames after every pass.

@@ -99,7 +99,10 @@ public:
 
     // source must outlive the stretcher.  Ok() is false when the engine
     // cannot be had (memory) or the arguments are unusable (rate not
-    // positive, 0 or more than 8 channels, speed off the grid).
+    // positive, 0 or more than 8 channels, speed off the grid).  Every play
+    // takes a new stretcher: the engine's own reset does not bring back the
+    // state of a new engine, so its output would differ from what
+    // larkspan-cli stretch writes.
     SpeechStretcher(StretchSource& source, int32_t rate, int speed);
     ~SpeechStretcher();
     SpeechStretcher(const SpeechStretcher&) = delete;

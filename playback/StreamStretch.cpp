@@ -14,7 +14,7 @@ namespace {
 // How long the worker sleeps when the reader is behind or the ring is full.
 constexpr auto kWorkerNap = std::chrono::milliseconds(2);
 // Output the callback waits for before the first frame sounds.
-constexpr std::size_t kPrimeFrames = 8192;
+constexpr std::size_t kPrimeFrames = 4096;
 constexpr int kMaxChannels = 8;
 // The worker writes its 16-bit samples as they lie in memory.
 static_assert(std::endian::native == std::endian::little);

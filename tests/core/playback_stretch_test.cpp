@@ -259,6 +259,13 @@ TEST(RangeRenderTest, makesReadyWhatTheStretcherGives)
               std::vector<int16_t>(talk.begin(), talk.begin() + 1000));
     EXPECT_FALSE(render.Start(talk.data(), 1000, kRate, 52));
     EXPECT_EQ(render.Total(), 0u);
+
+    // After ranges at other speeds (one stopped half-way), the same output
+    // as the stretcher gives alone.
+    ASSERT_TRUE(render.Start(talk.data() + 500, 20000, kRate, 75));
+    ASSERT_TRUE(WaitUntil([&] { return render.Ready() == render.Total(); }));
+    EXPECT_EQ(std::vector<int16_t>(render.Data(), render.Data() + render.Total()),
+              StretchSamples(talk.data() + 500, 20000, kRate, 75));
 }
 
 struct LoopCase {

@@ -76,17 +76,21 @@ TEST_F(SpeedWindow, controlsAndShortcutsChooseTheSpeed)
     ASSERT_EQ(frame->m_repeatPause->GetCount(), 3u);
     EXPECT_EQ(frame->m_repeatPause->GetSelection(), 0);
 
-    struct Item { int id; const char* label; const char* help; };
+    struct Item { int id; const char* label; const char* help; int key; };
     const Item items[] = {
-        {ID_SPEED_SLOWER, "&再生速度を下げる\tCtrl-Down", "Slower playback"},
-        {ID_SPEED_FASTER, "&再生速度を上げる\tCtrl-Up", "Faster playback"},
-        {ID_SPEED_NORMAL, "&再生速度を標準に\tCtrl-0", "Normal playback speed"},
+        {ID_SPEED_SLOWER, "&再生速度を下げる\tCtrl-Down", "Slower playback", WXK_DOWN},
+        {ID_SPEED_FASTER, "&再生速度を上げる\tCtrl-Up", "Faster playback", WXK_UP},
+        {ID_SPEED_NORMAL, "&再生速度を標準に\tCtrl-0", "Normal playback speed", '0'},
     };
     for (const Item& item : items) {
         wxMenuItem* mi = frame->GetMenuBar()->FindItem(item.id);
         ASSERT_NE(mi, nullptr) << item.id;
         EXPECT_EQ(mi->GetItemLabel(), wxString::FromUTF8(item.label));
         EXPECT_EQ(mi->GetHelp(), item.help);
+        const std::unique_ptr<wxAcceleratorEntry> accel(mi->GetAccel());
+        ASSERT_TRUE(accel) << item.id;
+        EXPECT_EQ(accel->GetKeyCode(), item.key);
+        EXPECT_EQ(accel->GetFlags(), wxACCEL_CTRL);
     }
 
     SendCommand(*frame, ID_SPEED_SLOWER);
