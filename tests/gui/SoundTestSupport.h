@@ -90,10 +90,12 @@ protected:
         UseDriver("disk");
         return out;
     }
-    // Milliseconds one device buffer (1024 frames) lasts at `rate`.  A
-    // stretch is made as fast as a device takes it, not faster: heard at
-    // the fast pace it would come with gaps.
+    // Milliseconds one device buffer (1024 frames) lasts at `rate`.
     static int RealTimeDelay(int rate) { return (1024 * 1000 + rate - 1) / rate; }
+    // A stretch is made well ahead of a real device, but not ahead of the
+    // fast pace; heard at that pace it would come with gaps.  Half the pace
+    // of a real device leaves the stretcher room on a loaded machine too.
+    static int UnhurriedDelay(int rate) { return 2 * RealTimeDelay(rate); }
     // Ends all sound and closes the device, so that its file is complete.
     void CloseDevice()
     {

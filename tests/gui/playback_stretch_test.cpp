@@ -153,7 +153,7 @@ class StretchedPlay : public SpeedWindow, public ::testing::WithParamInterface<S
 TEST_P(StretchedPlay, soundsTheRangeLongerOrShorterAtItsPitch)
 {
     const StretchCase& c = GetParam();
-    const std::string heard = UseDiskDriver(RealTimeDelay(kRate));
+    const std::string heard = UseDiskDriver(UnhurriedDelay(kRate));
     std::string wav = SourceDir() + "/samples/talk.wav";
     int32_t p = kRate, q = 2 * kRate;
     if (!c.speech) {
@@ -214,7 +214,7 @@ class RepeatedPlay : public SpeedWindow, public ::testing::WithParamInterface<Re
 TEST_P(RepeatedPlay, playsTheRangeAgainAfterItsPause)
 {
     const RepeatCase& c = GetParam();
-    const std::string heard = UseDiskDriver(c.speed == 100 ? 1 : RealTimeDelay(kRate));
+    const std::string heard = UseDiskDriver(c.speed == 100 ? 1 : UnhurriedDelay(kRate));
     const std::string wav = dir + "/vowel.wav";
     WriteMonoWav(wav, kRate, pitch_probe::Vowel(kRate, kRate, 140.0));
     const int32_t p = 1000, q = 8000;
@@ -328,7 +328,7 @@ TEST_F(SpeedWindow, theMarkStartsAgainWithEveryPass)
 TEST_F(SpeedWindow, continuousPlayStreamsTheFileStretched)
 {
     const int rate = 16000;
-    const std::string heard = UseDiskDriver(RealTimeDelay(rate));
+    const std::string heard = UseDiskDriver(UnhurriedDelay(rate));
     const std::string wav = dir + "/short.wav";
     const int total = 2 * rate;
     WriteMonoWav(wav, rate, pitch_probe::Vowel(total, rate, 140.0));
