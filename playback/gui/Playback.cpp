@@ -118,8 +118,13 @@ void MyFrame::OnRefreshTimer(wxTimerEvent&)
         m_markPosition = mark.position;
         m_markStep = mark.step;
     }
-    if (m_markWaiting)
+    if (m_markWaiting) {
+        // A repeat that no longer sounds (its device taken over) has no
+        // next pass to wait for.
+        if (!repeating)
+            StopPlayMark();
         return;
+    }
 
     const int32_t rangeEnd = m_canvasPanelUp->m_playStart + m_canvasPanelUp->m_playLength;
     playback::PlayMark mark{m_markRemaining, m_markPosition, m_markStep};
