@@ -94,8 +94,15 @@ protected:
     static int RealTimeDelay(int rate) { return (1024 * 1000 + rate - 1) / rate; }
     // A stretch is made well ahead of a real device, but not ahead of the
     // fast pace; heard at that pace it would come with gaps.  Half the pace
-    // of a real device leaves the stretcher room on a loaded machine too.
-    static int UnhurriedDelay(int rate) { return 2 * RealTimeDelay(rate); }
+    // of a real device leaves the stretcher room on a loaded machine, and a
+    // quarter of that in a sanitizer build, whose stretcher runs several
+    // times slower.
+    static int UnhurriedDelay(int rate) { return 2 * kSanitizerSlowdown * RealTimeDelay(rate); }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr int kSanitizerSlowdown = 4;
+#else
+    static constexpr int kSanitizerSlowdown = 1;
+#endif
     // Ends all sound and closes the device, so that its file is complete.
     void CloseDevice()
     {

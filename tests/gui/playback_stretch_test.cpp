@@ -6,6 +6,7 @@
 // pages at the pace of the speed.
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include <wx/choice.h>
 #include <wx/menu.h>
@@ -276,7 +277,12 @@ TEST_F(SpeedWindow, stopDuringThePauseEndsTheRepeat)
     SendCommand(*frame, ID_PLAY);
     const std::vector<int16_t> range = RangeSamples(p, q);
     ASSERT_TRUE(frame->m_loopSound && frame->m_loopSound->IsPlaying());
-    ASSERT_TRUE(WaitFor([&] { return frame->m_loopSound->InPause(); }, std::chrono::seconds(60)));
+    // Watched without handling events, so that no slow redraw on a loaded
+    // machine lets the pause go by: F10 follows within a millisecond.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!frame->m_loopSound->InPause() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(frame->m_loopSound->InPause());
     ASSERT_EQ(frame->m_loopSound->Passes(), 1u);
     SendCommand(*frame, ID_STOP);
     EXPECT_FALSE(frame->m_loopSound->IsPlaying());
