@@ -2,7 +2,9 @@
 // (the player's stretcher, rendered offline as larkspan-cli stretch does),
 // as a share of the minute; (2) the time from the play command to the first
 // non-silent buffer the sound device writes, at 0.75 against 1.0, measured
-// side by side with SDL's disk driver (the file it writes is polled).
+// side by side with SDL's disk driver (the file it writes is polled), each
+// play started after the previous one was stretched to its end, as after a
+// range heard whole; the first play after start-up also sets the engine up.
 //
 // Run: stretch_bench [--benchmark_repetitions=5 ...]; Release build only.
 // The minute is the bundled speech sample repeated (LARKSPAN_BENCH_SPEECH
@@ -179,6 +181,10 @@ void FirstSound()
             start = Clock::now();
             looped.Play(range.data(), static_cast<int32_t>(range.size()), kRate, 75, false, 0);
             slowed.push_back(UntilSound(path, from, start));
+            // As after a range heard to its end: the stretch is complete (and
+            // the stretcher for the next play at this speed set up).
+            while (!looped.Rendered())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             looped.Stop();
         }
     }
@@ -189,6 +195,9 @@ void FirstSound()
                 normal.size());
     std::printf("  at 1.00: %.1f ms; at 0.75: %.1f ms; difference %.1f ms; ratio %.2f\n", b, a, a - b,
                 b > 0 ? a / b : 0.0);
+    if (!slowed.empty())
+        std::printf("  the first play after start-up (the engine set up cold): 1.00 %.1f ms, 0.75 %.1f ms\n",
+                    normal.front(), slowed.front());
 }
 
 }  // namespace

@@ -52,11 +52,16 @@ void RangeRender::Cancel()
 
 void RangeRender::Work(int32_t rate, int speed)
 {
-    SamplesSource source(m_input.data(), m_input.size());
-    SpeechStretcher stretcher(source, rate, speed);
+    m_source.Reset(m_input.data(), m_input.size());
+    std::unique_ptr<SpeechStretcher> stretcher;
+    if (m_spare && m_spareRate == rate && m_spareSpeed == speed)
+        stretcher = std::move(m_spare);
+    else
+        stretcher = std::make_unique<SpeechStretcher>(m_source, rate, speed);
+    m_spare.reset();
     std::size_t done = 0;
-    while (stretcher.Ok() && done < m_total && !m_quit.load(std::memory_order_relaxed)) {
-        const std::size_t n = stretcher.Render(m_output.data() + done, std::min(kChunk, m_total - done));
+    while (stretcher->Ok() && done < m_total && !m_quit.load(std::memory_order_relaxed)) {
+        const std::size_t n = stretcher->Render(m_output.data() + done, std::min(kChunk, m_total - done));
         if (n == 0)
             break;
         done += n;
@@ -64,6 +69,12 @@ void RangeRender::Work(int32_t rate, int speed)
     }
     if (done < m_total && !m_quit.load())
         m_stalled.store(true, std::memory_order_release);
+    // The next range at this speed starts without waiting for a set-up.
+    if (!m_quit.load(std::memory_order_relaxed)) {
+        m_spare = std::make_unique<SpeechStretcher>(m_source, rate, speed);
+        m_spareRate = rate;
+        m_spareSpeed = speed;
+    }
 }
 
 uint64_t RepeatPauseFrames(uint64_t heardFrames, int choice)

@@ -12,8 +12,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
+
+#include "playback/SpeechStretcher.h"
 
 namespace playback {
 
@@ -47,6 +50,13 @@ public:
 private:
     void Work(int32_t rate, int speed);
 
+    // The worker's source, and a new stretcher it sets up after each range
+    // for the next one at the same rate and speed, so that a play does not
+    // wait for the engine's set-up.  Both belong to the worker while it runs.
+    SamplesSource m_source{nullptr, 0};
+    std::unique_ptr<SpeechStretcher> m_spare;
+    int32_t m_spareRate = 0;
+    int m_spareSpeed = 0;
     std::vector<int16_t> m_input;
     std::vector<int16_t> m_output;
     std::size_t m_total = 0;

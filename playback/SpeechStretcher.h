@@ -76,6 +76,13 @@ public:
 class SamplesSource : public StretchSource {
 public:
     SamplesSource(const int16_t* samples, std::size_t count) : m_samples(samples), m_count(count) {}
+    // Other samples, read from their start.
+    void Reset(const int16_t* samples, std::size_t count)
+    {
+        m_samples = samples;
+        m_count = count;
+        m_next = 0;
+    }
     int Channels() const override { return 1; }
     std::size_t Read(float* const* planes, std::size_t frames, bool& ended) override;
 
@@ -97,9 +104,11 @@ public:
     // Largest block handed to the engine at once.
     static constexpr std::size_t kBlock = 1024;
 
-    // source must outlive the stretcher.  Ok() is false when the engine
-    // cannot be had (memory) or the arguments are unusable (rate not
-    // positive, 0 or more than 8 channels, speed off the grid).  Every play
+    // source must outlive the stretcher; it is first read by Render, so a
+    // stretcher can be made ahead of time for a source whose samples are
+    // set later.  Ok() is false when the engine cannot be had (memory) or
+    // the arguments are unusable (rate not positive, 0 or more than 8
+    // channels, speed off the grid).  Every play
     // takes a new stretcher: the engine's own reset does not bring back the
     // state of a new engine, so its output would differ from what
     // larkspan-cli stretch writes.

@@ -37,8 +37,9 @@ public:
     // handed out.
     uint32_t Passes() const { return m_loop.Passes(); }
     bool InPause() const { return m_loop.InPause(); }
-    // Frames of one pass as heard.
+    // Frames of one pass as heard, and whether all of them are ready.
     std::size_t PassFrames() const { return m_render.Total(); }
+    bool Rendered() const { return m_render.Ready() == m_render.Total(); }
 
 private:
     static std::size_t Fill(void* self, uint8_t* out, std::size_t len);
