@@ -14,6 +14,7 @@
 #include "app/log/LboxLogger.h"
 #include "canvas/myCanvasPanel.h"
 #include "playback/gui/SoundPlayer.h"
+#include "playback/gui/StretchedSound.h"
 #include "wave/CWavPara.h"
 
 namespace {
@@ -70,6 +71,7 @@ MyFrame::~MyFrame()
     // Sound objects reference the frame's buffers: release them first.
     m_streamFile.reset();
     m_sound.reset();
+    m_loopSound.reset();
     // Dialogs owned here are child windows too: delete them before the
     // window system destroys the children, never twice.
     m_dlgProgress.reset();
@@ -164,6 +166,7 @@ void MyFrame::BuildLayout()
         AddSpacer(box);
         m_playNoSpect = AddCheckBox(b, box, "&周波数非表示");
         AddSpacer(box);
+        AddSpeedControls(b, box);
         sizerPlayLog->Add(box, 0);
     }
     {
@@ -231,6 +234,7 @@ void MyFrame::BuildMenus()
     memoMenu->Append(ID_HIDE_SCRIPT, "&スクリプトを一時的に非表示\tF8", "Hide Script");
     memoMenu->Append(ID_PLAY, "&再生\tF9", "Play sound");
     memoMenu->Append(ID_STOP, "&停止\tF10", "Stop sound");
+    AddSpeedMenuItems(memoMenu);
     memoMenu->Append(ID_PREV_MEMO, "&前のメモへ\tF11", "Prev Memo");
     memoMenu->Append(ID_NEXT_MEMO, "&次のメモへ\tF12", "Next Memo");
 

@@ -31,6 +31,8 @@ class LboxLogger;
 class CWavPara;
 class CWorkMemory;
 class RangeSound;
+class LoopedRangeSound;
+class wxMenu;
 class MMBoardFile;
 
 class MyFrame : public wxFrame, public IProcMemoListener {
@@ -265,6 +267,23 @@ public:
     bool AdvanceSection(int32_t& shortfall);
     // A recording with samples is loaded.
     bool HasRecording() const;
+
+    // Playback speed (percent, 50 to 150) and repeat of the play range.
+    wxChoice* m_playSpeed = nullptr;     // "再生速度"
+    wxCheckBox* m_playRepeat = nullptr;  // "&繰り返し"
+    wxChoice* m_repeatPause = nullptr;   // pause after each pass: 0, 1 or 2 lengths
+    int32_t m_playSpeedCopy = 100;       // speed of the play in progress
+    std::unique_ptr<LoopedRangeSound> m_loopSound;  // range play at a speed, or repeated
+    int32_t m_markRangeStart = 0;        // range the mark of a repeated play covers
+    int32_t m_markRangeLength = 0;
+    uint32_t m_markPass = 0;             // pass of a repeated play the mark follows
+    bool m_markWaiting = false;          // the mark waits for the next pass
+    int32_t PlaySpeed() const;
+    void SetPlaySpeed(int32_t percent);
+    // The speed and repeat controls of the playback group, and the menu
+    // items of the speed shortcuts; both bind their handlers.
+    void AddSpeedControls(wxWindow* parent, wxSizer* box);
+    void AddSpeedMenuItems(wxMenu* menu);
     // --- end of playback state ---
 
 private:
@@ -297,6 +316,7 @@ private:
     void OnRefreshTimer(wxTimerEvent& event);
     void OnStreamTimer(wxTimerEvent& event);
     void OnPlayGuardTimer(wxTimerEvent& event);
+    void OnSpeedCommand(wxCommandEvent& event);
     void OnMp3Timer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnCharHook(wxKeyEvent& event);

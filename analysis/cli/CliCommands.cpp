@@ -25,6 +25,7 @@
 #include "analysis/cli/PitchCli.h"
 #include "memo/cli/ExportCli.h"
 #include "memo/cli/MemoCli.h"
+#include "playback/cli/StretchCli.h"
 #include "wave/CWavPara.h"
 
 namespace {
@@ -454,6 +455,13 @@ Commands:
       centre in seconds from the start of the file), pitch_hz (0: none),
       level (0..0.98), slice_power and harmonic_power (1 for the largest),
       in full double precision.
+  stretch FILE.wav --speed S --out OUT.wav [--section-start N] [--start P]
+              [--length Q]
+      Writes what the player sounds for the Q samples of channel 1 that start
+      P samples into the section at N (default: P 0, Q to the end of the
+      section) at speed S (0.5 to 1.5 in steps of 0.05, the pitch kept; 1
+      gives the samples unchanged) as a mono 16-bit WAV file, and prints the
+      lengths as JSON.
 )" + PictureUsage() + std::string(kMemosUsage) + std::string(kExportUsage) + R"(
 Options:
   --out DIR            output folder (created when missing)
@@ -496,6 +504,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (args[0] == "memos") return RunMemosCommand(args, out, err);
     if (args[0] == "export") return RunExportCommand(args, out, err);
     if (args[0] == "picture") return RunPictureCommand(args, err, err);
+    if (args[0] == "stretch") return RunStretchCli(args, out, err);
     if (args[0] == "pitch") return RunPitchCommand(args, out, err);
     return ReportingErrors(err, [&] {
         const Command command = ParseCommand(args);
