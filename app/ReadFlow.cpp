@@ -96,6 +96,10 @@ void MyFrame::ReadData()
             wxLogMessage("wavファイルのチャンネル数は1か2になるようにしてください。");
         else if (result == 5)
             wxLogMessage("wavファイルの量子化数は16になるようにしてください。");
+        // What exactly stood in the way (no audio chunk, a compressed format,
+        // a named pipe, ...).
+        if (!m_wavePara->m_readFailure.empty())
+            wxLogMessage("reason: %s", wxString::FromUTF8(m_wavePara->m_readFailure));
         return;
     }
 
