@@ -16,6 +16,8 @@
 #include "analysis/CWorkMemory.h"
 #include "analysis/Spectrogram.h"
 #include "wave/CWavPara.h"
+#include "wave/ParamBlock.h"
+#include "wave/WavLayout.h"
 
 namespace {
 
@@ -94,6 +96,10 @@ Command ParseCommand(const std::vector<std::string>& args)
         if (arg == "--noise") {
             command.noise = ParseReal(value);
             if (!command.noise) throw UsageError{"--noise needs a number, not '" + value + "'"};
+            // Kept in single precision, as the window's confirmation checks.
+            if (!paramblock::NoiseInRange(*command.noise))
+                throw UsageError{"--noise must lie within the single-precision range (magnitude at most "
+                                 "3.40282347e+38), not '" + value + "'"};
             continue;
         }
         const std::optional<int> number = ParseInt(value);
@@ -120,14 +126,25 @@ Command ParseCommand(const std::vector<std::string>& args)
     return command;
 }
 
-const char* ReadFailure(int result)
+// Why the reader refused the file, as it says it.
+std::string ReadFailure(const CWavPara& wave, int result)
 {
-    switch (result) {
-    case 1: return "out of memory";
-    case 4: return "the channel count is not 1 or 2";
-    case 5: return "the bits per sample are not 16";
-    default: return "missing, or not a 16-bit PCM WAV file with the canonical 44-byte header";
+    if (!wave.m_readFailure.empty())
+        return wave.m_readFailure;
+    return result == 1 ? "out of memory" : "not a WAV file that can be read";
+}
+
+// The sample format of the file, as the info command names it.
+const char* SampleFormatName(wavfile::SampleEncoding encoding)
+{
+    switch (encoding) {
+    case wavfile::SampleEncoding::UInt8: return "uint8";
+    case wavfile::SampleEncoding::Int16: return "int16";
+    case wavfile::SampleEncoding::Int24: return "int24";
+    case wavfile::SampleEncoding::Int32: return "int32";
+    case wavfile::SampleEncoding::Float32: return "float32";
     }
+    return "int16";
 }
 
 std::string Number(double value)
@@ -146,7 +163,7 @@ void LoadWave(CWavPara& wave, const Command& command)
 {
     const int result = wave.ReadWave(command.wavPath);
     if (result != 0)
-        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(result) + " (result " +
+        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(wave, result) + " (result " +
                       std::to_string(result) + ")"};
     const int start = command.sectionStart.value_or(0);
     const int last = wave.m_totalLength - wave.m_sectionLength;
@@ -158,8 +175,19 @@ void LoadWave(CWavPara& wave, const Command& command)
     wave.LoadSection();
 }
 
+// An output path must be a regular file or not exist yet: writing into a
+// named pipe would wait for a reader.
+void RefuseOtherFiles(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw Failure{"cannot write " + path.string() + ": not a regular file"};
+}
+
 void WriteDoubles(const std::filesystem::path& path, const double* values, std::size_t count)
 {
+    RefuseOtherFiles(path);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     for (std::size_t i = 0; i < count && file; ++i) {
         std::uint64_t bits = std::bit_cast<std::uint64_t>(values[i]);
@@ -173,6 +201,7 @@ void WriteDoubles(const std::filesystem::path& path, const double* values, std::
 
 void WriteText(const std::filesystem::path& path, const std::string& text)
 {
+    RefuseOtherFiles(path);
     std::ofstream file(path, std::ios::trunc);
     file << text;
     file.close();
@@ -194,13 +223,14 @@ int Info(const Command& command, std::ostream& out)
     const int result = wave.ReadWave(command.wavPath);
     if (result != 0) {
         out << "{\"result\": " << result << "}\n";
-        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(result) + " (result " +
+        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(wave, result) + " (result " +
                       std::to_string(result) + ")"};
     }
     out << "{\n"
         << "  \"result\": " << result << ",\n"
         << "  \"sampleRate\": " << wave.m_sampleFreq << ",\n"
         << "  \"bitsPerSample\": " << wave.m_quantBit << ",\n"
+        << "  \"fileSampleFormat\": \"" << SampleFormatName(wave.m_layout.encoding) << "\",\n"
         << "  \"channels\": " << wave.m_channelCount << ",\n"
         << "  \"totalLength\": " << wave.m_totalLength << ",\n"
         << "  \"sectionLength\": " << wave.m_sectionLength << ",\n"
