@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,7 @@ public:
     void SetMemoPriority(int memoId, int priority) override;
     void TallyPriorities() override;
     void ExtractPitch() override;
+    std::optional<readout::SampleScale> CanvasScale(const myCanvasPanel* canvas) const override;
 
     // ---------------------------------------------------------------
     // Members, in the order the window keeps them.

@@ -10,6 +10,7 @@
 #include <wx/dcmemory.h>
 
 #include "canvas/CanvasInternal.h"
+#include "canvas/CursorReadout.h"
 #include "canvas/myCanvasPanel.h"
 
 using namespace canvas_detail;
@@ -150,17 +151,6 @@ private:
     double m_low, m_high, m_scale;
 };
 
-// Number of picture columns the slices' centres span: K·hop of the
-// K·hop + 2·H samples of the frame, so the picture is centred and narrower
-// than the plot area.
-int SpectrogramColumns(int sliceCount, int hop, int binCount, int plotWidth)
-{
-    if (sliceCount <= 0 || hop <= 0 || binCount < 0 || plotWidth <= 0)
-        return 0;
-    const int64_t span = static_cast<int64_t>(sliceCount) * hop;
-    return static_cast<int>(span * plotWidth / (span + 2 * static_cast<int64_t>(binCount)));
-}
-
 // One picture row: the bin below it, the next bin and the weight between.
 struct RowTap {
     int bin;
@@ -276,7 +266,7 @@ void myCanvasPanel::DrawSpectrogramPicture()
     fLo = std::max(fLo, 0);
     if (fLo >= fHi)
         return;
-    const int cols = SpectrogramColumns(K, m_matrixHop, H, area.w);
+    const int cols = readout::SpectrogramColumns(K, m_matrixHop, H, area.w);
     if (cols <= 0)
         return;
     const int margin = (area.w - cols) / 2;
@@ -347,7 +337,7 @@ void myCanvasPanel::DrawPitchOverlay()
     wxMemoryDC dc(*m_camvasBitmap);
     UseCrispLines(dc);
 
-    const int cols = SpectrogramColumns(m_matrixColumns, m_matrixHop, m_matrixRows, area.w);
+    const int cols = readout::SpectrogramColumns(m_matrixColumns, m_matrixHop, m_matrixRows, area.w);
     const int n = m_curveCount;
     const wxPen powerPen(wxColour("MIDNIGHT BLUE"), 1);
     const wxPen harmonicPen(wxColour("DARK GREEN"), 3);

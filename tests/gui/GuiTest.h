@@ -56,6 +56,14 @@ void WriteTestWav(const std::string& path, int sampleFreq, int channels, int fra
 // new file with the header sizes adjusted.
 void CutWav(const std::string& src, const std::string& dst, int frames);
 
+// The pixels of a window as the screen shows them (read from the X server),
+// once no window of another process covers it.  Empty when the display
+// cannot be read.
+wxImage ScreenPixels(const wxWindow* window);
+
+// Same size and the same pixels.
+bool SamePixels(const wxImage& a, const wxImage& b);
+
 // Sends a command event with the given id to the frame, as a menu item or
 // button would.
 void SendCommand(MyFrame& frame, int id, wxEventType type = wxEVT_MENU);
