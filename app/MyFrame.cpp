@@ -335,6 +335,16 @@ void MyFrame::OnSize(wxSizeEvent& event)
 
 void MyFrame::OnCharHook(wxKeyEvent& event)
 {
+    // Arrow keys inside a text control move its caret: that is no request
+    // for another memo and leaves the log alone.  The window with the focus,
+    // or the one the key was sent to when the toolkit names none.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!focus)
+        focus = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (dynamic_cast<wxTextEntry*>(focus) != nullptr) {
+        event.Skip();
+        return;
+    }
     switch (event.GetKeyCode()) {
     case WXK_LEFT: wxLogMessage("prev memo by left key."); break;
     case WXK_RIGHT: wxLogMessage("next memo by right key."); break;

@@ -118,17 +118,43 @@ TEST_F(AppWindow, prevMemoWithoutMemoOnlyLogs)
     }
 }
 
+// A key pressed in `window` (the window with the focus): the char hook event
+// that the toolkit sends it first, going up to the frame.
+void PressKey(wxWindow* window, int key)
+{
+    window->SetFocus();
+    wxKeyEvent event(wxEVT_CHAR_HOOK);
+    event.m_keyCode = key;
+    event.SetEventObject(window);
+    window->ProcessWindowEvent(event);
+}
+
 TEST_F(AppWindow, arrowKeysOnlyLog)
 {
     StartWith("");
+    wxWindow* button = frame->FindWindow(ID_READ);
+    ASSERT_NE(button, nullptr);
     for (auto [key, line] : {std::pair{WXK_LEFT, "prev memo by left key."}, std::pair{WXK_RIGHT, "next memo by right key."}}) {
         frame->m_lboxLog->Clear();
-        wxKeyEvent event(wxEVT_CHAR_HOOK);
-        event.m_keyCode = key;
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
+        PressKey(button, key);
         EXPECT_EQ(LogLines(*frame), std::vector<std::string>{line});
     }
+}
+
+// Arrow keys that move the caret of a text control are no memo request.
+TEST_F(AppWindow, arrowKeysInATextControlAreNotLogged)
+{
+    const std::string wav = MakeTempDir() + "/talk.wav";
+    WriteTestWav(wav, 44100, 1, 44100);
+    StartWith(wxString::FromUTF8(wav));
+    for (wxTextCtrl* text : {frame->m_text, frame->m_decttext, frame->m_jumptext, frame->m_searchtext}) {
+        frame->m_lboxLog->Clear();
+        PressKey(text, WXK_RIGHT);
+        PressKey(text, WXK_LEFT);
+        EXPECT_EQ(LogLines(*frame), std::vector<std::string>{}) << text->GetName();
+    }
+    // The parameter text is left to its own caret.
+    EXPECT_EQ(frame->m_text->GetValue(), frame->m_confirmedParamText);
 }
 
 TEST_F(AppWindow, cancelledFileDialogKeepsTheRecording)
