@@ -11,6 +11,7 @@
 
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
+#include "app/ProgramIcon.h"
 #include "app/log/LboxLogger.h"
 #include "canvas/myCanvasPanel.h"
 #include "playback/gui/SoundPlayer.h"
@@ -48,6 +49,7 @@ MyFrame::MyFrame(const wxString& title)
       m_mp3downloadTimer(this, ID_MP3_DOWNLOAD_TIMER),
       m_mp3decodeTimer(this, ID_MP3_DECODE_TIMER)
 {
+    SetIcons(ProgramIcons());
     BuildLayout();
     BuildMenus();
 
@@ -303,12 +305,18 @@ void MyFrame::ProcessCommandLine(const wxString& param)
 
 void MyFrame::OnQuit(wxCommandEvent&) { Close(true); }
 
-void MyFrame::OnAbout(wxCommandEvent&)
+wxAboutDialogInfo MyFrame::AboutInfo() const
 {
     wxAboutDialogInfo info;
     info.SetName("Larkspan");
     info.SetDescription("Spoken-recording study tool with wideband phase restoration.");
-    wxAboutBox(info, this);
+    info.SetIcon(ProgramIcon(128));
+    return info;
+}
+
+void MyFrame::OnAbout(wxCommandEvent&)
+{
+    wxAboutBox(AboutInfo(), this);
 }
 
 void MyFrame::OnMemoMenu(wxCommandEvent& event)

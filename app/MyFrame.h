@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/aboutdlg.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -36,6 +37,9 @@ class MyFrame : public wxFrame, public IProcMemoListener {
 public:
     explicit MyFrame(const wxString& title);
     ~MyFrame() override;
+
+    // The about box's contents: name, description and the program's icon.
+    wxAboutDialogInfo AboutInfo() const;
 
     // --- start-up and the read flow ---
     void ProcessCommandLine(const wxString& param);

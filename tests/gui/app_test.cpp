@@ -374,4 +374,33 @@ TEST_F(AppWindow, messagesFromOtherThreadsReachThePanel)
     EXPECT_TRUE(WaitFor([&] { return HasLogLine(*frame, "from a worker"); }));
 }
 
+// The program's icon: on the window and in the about box (whose picture
+// was missing), drawn from the icon resource: a dark square with the coral
+// pitch line.
+TEST_F(AppWindow, windowAndAboutBoxCarryTheProgramIcon)
+{
+    StartWith("");
+    const wxIconBundle& icons = frame->GetIcons();
+    ASSERT_GE(icons.GetIconCount(), 1u);
+    for (const int size : {16, 32, 48, 128})
+        EXPECT_EQ(icons.GetIcon(wxSize(size, size), wxIconBundle::FALLBACK_NONE).GetWidth(), size) << size;
+    const wxIcon about = frame->AboutInfo().GetIcon();
+    ASSERT_TRUE(about.IsOk());
+    EXPECT_EQ(about.GetWidth(), 128);
+    wxBitmap bitmap;
+    bitmap.CopyFromIcon(about);
+    const wxImage image = bitmap.ConvertToImage();
+    int dark = 0, coral = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (image.HasAlpha() && image.GetAlpha(x, y) < 200)
+                continue;
+            const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+            dark += r < 40 && g < 40 && b < 50;
+            coral += r > 220 && g > 90 && g < 160 && b < 110;
+        }
+    EXPECT_GT(dark, 128 * 128 / 3);
+    EXPECT_GT(coral, 100);
+}
+
 }  // namespace
