@@ -80,6 +80,8 @@ public:
     void JumpForward();
     void AdvanceSection();
     void UpdatePositionText();
+    // Puts the slider's thumb at value and makes sure it is drawn there.
+    void SetSliderPosition(int value);
 
     // --- memo store, sources, tour (filled by their subsystems) ---
     int ReadMemoFile();

@@ -242,9 +242,9 @@ void MyFrame::ConfirmParameters()
     }
 
     if (wave.m_samplesPerSliderUnit > 0)
-        m_slider->SetValue(static_cast<int>(wave.m_frameOffset / wave.m_samplesPerSliderUnit));
+        SetSliderPosition(static_cast<int>(wave.m_frameOffset / wave.m_samplesPerSliderUnit));
     else
-        m_slider->SetValue(0);
+        SetSliderPosition(0);
     m_confirmedParamText = m_text->GetValue();
     Refresh();
 }

@@ -138,5 +138,5 @@ void MyFrame::ReadData()
     ShowLoadedParameters();
     LoadScript();
     m_slider->SetRange(0, wave.m_sliderUnits);
-    m_slider->SetValue(0);
+    SetSliderPosition(0);
 }
