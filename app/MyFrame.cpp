@@ -284,6 +284,10 @@ void MyFrame::BindCommands()
     Bind(wxEVT_TIMER, &MyFrame::OnMp3Timer, this, ID_MP3_DECODE_TIMER);
     Bind(wxEVT_SIZE, &MyFrame::OnSize, this);
     Bind(wxEVT_CHAR_HOOK, &MyFrame::OnCharHook, this);
+    m_filenametext->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { ShowFileNameEnd(); });
+    });
 }
 
 void MyFrame::ProcessCommandLine(const wxString& param)

@@ -54,6 +54,9 @@ public:
     void WriteParameterBlock(bool fineFromWorkMemory);
     // The main canvas shows the frame's single spectrum with the ranges.
     void ShowFrameSpectrum();
+    // The file-name text shows the end of its text (the file name of a long
+    // path).
+    void ShowFileNameEnd();
 
     // --- computation run ---
     void PrepareSection();

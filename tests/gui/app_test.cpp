@@ -7,6 +7,7 @@
 #include <wx/regex.h>
 
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/statusbr.h>
 
 #include "GuiTest.h"
@@ -401,6 +402,38 @@ TEST_F(AppWindow, windowAndAboutBoxCarryTheProgramIcon)
         }
     EXPECT_GT(dark, 128 * 128 / 3);
     EXPECT_GT(coral, 100);
+}
+
+// The file-name text shows the end of a long path: two paths that differ
+// only in their beginning look the same, two that differ in the file name
+// do not.  The window is put where the windows of other tests do not reach.
+TEST_F(AppWindow, theFileNameOfALongPathIsInView)
+{
+    const std::string dir = MakeTempDir();
+    const std::string deep = "/recordings_of_the_weekly_podcast_episodes/season_two_spring";
+    for (const std::string& folder : {dir + "/a" + deep, dir + "/b" + deep})
+        wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const std::string first = dir + "/a" + deep + "/episode_0041.wav";
+    const std::string other = dir + "/b" + deep + "/episode_0041.wav";
+    const std::string next = dir + "/a" + deep + "/episode_0042.wav";
+    for (const std::string& path : {first, other, next})
+        WriteTestWav(path, 16000, 1, 20000);
+
+    StartWith(wxString::FromUTF8(first));
+    frame->SetPosition(wxPoint(1040, 0));
+    auto shownFor = [&](const std::string& path) {
+        frame->m_filePath = frame->m_fileName = wxString::FromUTF8(path);
+        frame->ReadData();
+        EXPECT_EQ(frame->m_filenametext->GetValue(), wxString::FromUTF8(path));
+        EXPECT_EQ(frame->m_filenametext->GetToolTipText(), wxString::FromUTF8(path));
+        return ScreenPixels(frame->m_filenametext);
+    };
+    const wxImage a = shownFor(first);
+    const wxImage b = shownFor(other);
+    const wxImage c = shownFor(next);
+    ASSERT_TRUE(a.IsOk());
+    EXPECT_TRUE(SamePixels(a, b)) << "the beginning of the path is in view";
+    EXPECT_FALSE(SamePixels(a, c)) << "the file name is not in view";
 }
 
 }  // namespace
