@@ -1,10 +1,15 @@
 // The main window at start-up, the read command and the read flow.
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
 #include <wx/regex.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -268,10 +273,18 @@ TEST_F(AppWindow, readFailuresLogTheirReasons)
     };
     struct Case { const char* name; std::string bytes; std::vector<std::string> lines; };
     const Case cases[] = {
-        {"four.wav", header(4, 44100, 16), {"ファイルの読み込みに失敗しました。", "wavファイルのチャンネル数は1か2になるようにしてください。"}},
-        {"eight.wav", header(1, 44100, 8), {"ファイルの読み込みに失敗しました。", "wavファイルの量子化数は16になるようにしてください。"}},
+        {"four.wav", header(4, 44100, 16),
+         {"ファイルの読み込みに失敗しました。", "wavファイルのチャンネル数は1か2になるようにしてください。",
+          "reason: 4 channels; only files with 1 or 2 channels can be read"}},
+        {"forty.wav", header(1, 44100, 40),
+         {"ファイルの読み込みに失敗しました。", "wavファイルの量子化数は16になるようにしてください。",
+          "reason: 40-bit integer samples; 8-, 16-, 24- and 32-bit integer and 32-bit floating-point samples "
+          "can be read"}},
+        // 8-bit samples are read (16 of them: too few for an analysis).
+        {"eight.wav", header(1, 44100, 8), {"data length not enough."}},
         {"zero.wav", header(1, 0, 16), {"data length not enough."}},
-        {"missing.wav", "", {"ファイルの読み込みに失敗しました。"}},
+        {"missing.wav", "",
+         {"ファイルの読み込みに失敗しました。", "reason: cannot open the file: No such file or directory"}},
     };
     StartWith("");
     for (const Case& c : cases) {
@@ -434,6 +447,47 @@ TEST_F(AppWindow, theFileNameOfALongPathIsInView)
     ASSERT_TRUE(a.IsOk());
     EXPECT_TRUE(SamePixels(a, b)) << "the beginning of the path is in view";
     EXPECT_FALSE(SamePixels(a, c)) << "the file name is not in view";
+}
+
+// A named pipe or a folder named on the command line is refused at once
+// with its reason; the window never waits on the pipe.
+TEST_F(AppWindow, aPipeOrAFolderOnTheCommandLineIsRefusedWithoutWaiting)
+{
+    const std::string dir = MakeTempDir();
+    const std::string fifo = dir + "/pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir + "/folder.wav";
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder)));
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{fifo, "reason: not a regular file (a named pipe)"},
+                          Case{folder, "reason: not a regular file (a directory)"}}) {
+        SCOPED_TRACE(c.path);
+        // Were the window to open the pipe for reading, it would wait for a
+        // writer: this one comes after five seconds, and the test then fails
+        // instead of hanging.
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!done && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!done)
+                if (const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    close(fd);
+        });
+        StartWith(wxString::FromUTF8(c.path));
+        done = true;
+        writer.join();
+        const auto lines = LogLines(*frame);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "command line param = " + c.path);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+                  (std::vector<std::string>{"ファイルの読み込みに失敗しました。", c.reason}));
+        EXPECT_EQ(frame->m_wavePara->m_totalLength, 0);
+        TearDown();
+    }
 }
 
 }  // namespace
