@@ -45,9 +45,11 @@ void Pump(std::chrono::milliseconds duration = std::chrono::milliseconds(50));
 std::vector<std::string> LogLines(const MyFrame& frame);
 bool HasLogLine(const MyFrame& frame, const std::string& text);
 
-// Source tree and a fresh temporary directory per call.
+// Source tree and a fresh temporary directory per call (removed when the
+// test that made it ends, once RemoveTempDirsAfterEachTest has run).
 std::string SourceDir();
 std::string MakeTempDir();
+void RemoveTempDirsAfterEachTest();
 
 // A mono or stereo 16-bit file with a simple deterministic pattern.
 void WriteTestWav(const std::string& path, int sampleFreq, int channels, int frames);
