@@ -63,6 +63,7 @@ MyFrame::MyFrame(const wxString& title)
 
 MyFrame::~MyFrame()
 {
+    StopMp3Children();
     m_refreshTimer.Stop();
     m_refreshTimerStreamPlay.Stop();
     m_playGuardTimer.Stop();

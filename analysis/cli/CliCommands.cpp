@@ -15,6 +15,7 @@
 
 #include "analysis/CWorkMemory.h"
 #include "analysis/Spectrogram.h"
+#include "sources/cli/ScriptCli.h"
 #include "wave/CWavPara.h"
 #include "wave/ParamBlock.h"
 #include "wave/WavLayout.h"
@@ -356,6 +357,13 @@ Commands:
       Computes the single spectrum of the F samples at the frame offset and
       writes its standard and recovery decibel half-spectra (H values each)
       to DIR/std_db.f64 and DIR/rec_db.f64, and DIR/meta.json.
+  script FILE.wav
+      Loads the recording's script as the program does: FILE-EditedScript.txt
+      when it exists, else the page named in FILE-ScriptUrl.txt is downloaded
+      (the question is answered with yes), converted and extracted, leaving
+      the same files beside the recording.  Prints {"log": [...], "lines":
+      [...]}: the log lines in order and the script lines as read back.
+      Exit status 0 when a script was loaded, 1 when none.
 
 Options:
   --out DIR            output folder (created when missing)
@@ -391,6 +399,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         out << CliUsage();
         return kCliOk;
     }
+    if (args[0] == "script")
+        return RunScriptCommand(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     try {
         const Command command = ParseCommand(args);
         if (command.name == "info") return Info(command, out);
