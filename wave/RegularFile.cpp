@@ -70,4 +70,10 @@ OpenedFile OpenRegularFile(const std::string& path)
     return out;
 }
 
+bool IsOtherThanRegularFile(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 }  // namespace fileio

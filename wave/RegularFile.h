@@ -31,4 +31,8 @@ struct OpenedFile {
 // replaced in between.  The descriptor is not inherited by child processes.
 OpenedFile OpenRegularFile(const std::string& path);
 
+// The path names something that is there but is no regular file (a
+// directory, a named pipe, a device, a socket); false when nothing is there.
+bool IsOtherThanRegularFile(const std::string& path);
+
 }  // namespace fileio
