@@ -3,12 +3,12 @@
 #include "wave/CWavPara.h"
 
 #include <algorithm>
-#include <optional>
 #include <bit>
 #include <cassert>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -217,6 +217,7 @@ int CWavPara::ReadWave(const std::string& path)
     // that read goes with it, so a failed read leaves m_totalLength 0.
     m_file.reset();
     ReleaseData();
+    m_layout = {};
     m_readFailure.clear();
 
     // Only a regular file is opened, and without waiting: a named pipe or a
