@@ -72,6 +72,9 @@ public:
     // Frame samples and single spectrum at the current frame offset, using
     // the work memory's sense mode (or normal when forceNormal).
     void AnalyseFrame();
+    // Pitch and harmonics of the last run overlaid on the main canvas (when
+    // it shows a time-frequency picture): the end of a run and ExtractPitch.
+    void ExtractPitchCurvesOnPicture();
 
     // --- playback and navigation ---
     void PlayMemoRange();
