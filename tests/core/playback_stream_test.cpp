@@ -145,7 +145,8 @@ TEST(WaveFormat, playsExactlyWhatTheReaderReads)
         const std::string path = std::string(dir) + "/" + name + ".wav";
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
         CWavPara reader;
         const bool read = reader.ReadWave(path) == 0;

@@ -107,7 +107,7 @@ void WriteTestWav(const std::string& path, int sampleFreq, int channels, int fra
     const uint32_t dataSize = static_cast<uint32_t>(frames) * channels * 2;
     out.write("RIFF", 4); put32(36 + dataSize); out.write("WAVE", 4);
     out.write("fmt ", 4); put32(16); put16(1); put16(static_cast<uint16_t>(channels));
-    put32(static_cast<uint32_t>(sampleFreq)); put32(static_cast<uint32_t>(sampleFreq * channels * 2));
+    put32(static_cast<uint32_t>(sampleFreq)); put32(static_cast<uint32_t>(sampleFreq) * static_cast<uint32_t>(channels) * 2u);
     put16(static_cast<uint16_t>(channels * 2)); put16(16);
     out.write("data", 4); put32(dataSize);
     for (int i = 0; i < frames; ++i)
