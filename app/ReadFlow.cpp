@@ -104,6 +104,9 @@ void MyFrame::ReadData()
     }
 
     CWavPara& wave = *m_wavePara;
+    // Other sample sizes are converted: the analysis sees 16-bit values.
+    if (const std::string converted = wavfile::DescribeConversion(wave.m_layout); !converted.empty())
+        wxLogMessage("%s", wxString::FromUTF8(converted));
     if (wave.m_sampleFreq < 16000)
         wxLogMessage("too low SamplFreq to play sound.");
     wave.m_frameOffset = 0;

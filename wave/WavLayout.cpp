@@ -217,6 +217,18 @@ uint64_t DataBytes(const WavLayout& layout, uint64_t fileSize)
     return bytes - bytes % static_cast<uint64_t>(layout.BlockAlign());
 }
 
+std::string DescribeConversion(const WavLayout& layout)
+{
+    switch (layout.encoding) {
+    case SampleEncoding::Int16: return {};
+    case SampleEncoding::UInt8: return "8-bit unsigned samples, read as 16-bit values";
+    case SampleEncoding::Int24: return "24-bit integer samples, read as 16-bit values";
+    case SampleEncoding::Int32: return "32-bit integer samples, read as 16-bit values";
+    case SampleEncoding::Float32: return "32-bit floating-point samples, read as 16-bit values";
+    }
+    return {};
+}
+
 std::string WavHeader::Describe() const
 {
     char text[200];

@@ -87,6 +87,10 @@ struct WavHeader {
 // float (tag 3, or extensible with the float sub-format); 1 or 2 channels.
 WavHeader ParseWavHeader(const ByteReader& read, uint64_t fileSize);
 
+// For samples that are converted as they are read, one line saying so
+// ("24-bit integer samples, read as 16-bit values"); empty for 16-bit ones.
+std::string DescribeConversion(const WavLayout& layout);
+
 // Bytes of samples present: the declared data size cut to what the file
 // holds after the data offset and to whole blocks (frames).
 uint64_t DataBytes(const WavLayout& layout, uint64_t fileSize);

@@ -222,6 +222,7 @@ struct ConvertedCase {
     wavbuild::Stored stored;
     int channels;
     bool extensible;
+    const char* readLine;  // what the read says of the samples
 };
 
 class ConvertedSoundWindow : public SoundWindow, public ::testing::WithParamInterface<ConvertedCase> {};
@@ -244,6 +245,7 @@ TEST_P(ConvertedSoundWindow, continuousPlayHearsWhatTheReaderRead)
     }
     Load(wav);
     ASSERT_EQ(frame->m_wavePara->m_totalLength, frames);
+    EXPECT_TRUE(HasLogLine(*frame, c.readLine));
 
     SendCommand(*frame, ID_CONT_PLAY, wxEVT_BUTTON);
     ASSERT_TRUE(frame->m_streamFile);
@@ -263,9 +265,9 @@ TEST_P(ConvertedSoundWindow, continuousPlayHearsWhatTheReaderRead)
 }
 
 const ConvertedCase kConverted[] = {
-    {"float32Stereo", wavbuild::Stored::Float32, 2, false},
-    {"int24ExtensibleMono", wavbuild::Stored::Int24, 1, true},
-    {"unsigned8Mono", wavbuild::Stored::UInt8, 1, false},
+    {"float32Stereo", wavbuild::Stored::Float32, 2, false, "32-bit floating-point samples, read as 16-bit values"},
+    {"int24ExtensibleMono", wavbuild::Stored::Int24, 1, true, "24-bit integer samples, read as 16-bit values"},
+    {"unsigned8Mono", wavbuild::Stored::UInt8, 1, false, "8-bit unsigned samples, read as 16-bit values"},
 };
 INSTANTIATE_TEST_SUITE_P(Formats, ConvertedSoundWindow, ::testing::ValuesIn(kConverted),
                          [](const auto& info) { return info.param.name; });
