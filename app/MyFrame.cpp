@@ -11,6 +11,7 @@
 
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
+#include "app/ProgramIcon.h"
 #include "app/log/LboxLogger.h"
 #include "canvas/myCanvasPanel.h"
 #include "playback/gui/SoundPlayer.h"
@@ -49,6 +50,7 @@ MyFrame::MyFrame(const wxString& title)
       m_mp3downloadTimer(this, ID_MP3_DOWNLOAD_TIMER),
       m_mp3decodeTimer(this, ID_MP3_DECODE_TIMER)
 {
+    SetIcons(ProgramIcons());
     BuildLayout();
     BuildMenus();
 
@@ -287,6 +289,10 @@ void MyFrame::BindCommands()
     Bind(wxEVT_TIMER, &MyFrame::OnMp3Timer, this, ID_MP3_DECODE_TIMER);
     Bind(wxEVT_SIZE, &MyFrame::OnSize, this);
     Bind(wxEVT_CHAR_HOOK, &MyFrame::OnCharHook, this);
+    m_filenametext->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { ShowFileNameEnd(); });
+    });
 }
 
 void MyFrame::ProcessCommandLine(const wxString& param)
@@ -308,12 +314,18 @@ void MyFrame::ProcessCommandLine(const wxString& param)
 
 void MyFrame::OnQuit(wxCommandEvent&) { Close(true); }
 
-void MyFrame::OnAbout(wxCommandEvent&)
+wxAboutDialogInfo MyFrame::AboutInfo() const
 {
     wxAboutDialogInfo info;
     info.SetName("Larkspan");
     info.SetDescription("Spoken-recording study tool with wideband phase restoration.");
-    wxAboutBox(info, this);
+    info.SetIcon(ProgramIcon(128));
+    return info;
+}
+
+void MyFrame::OnAbout(wxCommandEvent&)
+{
+    wxAboutBox(AboutInfo(), this);
 }
 
 void MyFrame::OnMemoMenu(wxCommandEvent& event)
@@ -340,6 +352,16 @@ void MyFrame::OnSize(wxSizeEvent& event)
 
 void MyFrame::OnCharHook(wxKeyEvent& event)
 {
+    // Arrow keys inside a text control move its caret: that is no request
+    // for another memo and leaves the log alone.  The window with the focus,
+    // or the one the key was sent to when the toolkit names none.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!focus)
+        focus = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (dynamic_cast<wxTextEntry*>(focus) != nullptr) {
+        event.Skip();
+        return;
+    }
     switch (event.GetKeyCode()) {
     case WXK_LEFT: wxLogMessage("prev memo by left key."); break;
     case WXK_RIGHT: wxLogMessage("next memo by right key."); break;

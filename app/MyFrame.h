@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <wx/aboutdlg.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -40,6 +42,9 @@ public:
     explicit MyFrame(const wxString& title);
     ~MyFrame() override;
 
+    // The about box's contents: name, description and the program's icon.
+    wxAboutDialogInfo AboutInfo() const;
+
     // --- start-up and the read flow ---
     void ProcessCommandLine(const wxString& param);
     void ReadData();
@@ -53,6 +58,9 @@ public:
     void WriteParameterBlock(bool fineFromWorkMemory);
     // The main canvas shows the frame's single spectrum with the ranges.
     void ShowFrameSpectrum();
+    // The file-name text shows the end of its text (the file name of a long
+    // path).
+    void ShowFileNameEnd();
 
     // --- computation run ---
     void PrepareSection();
@@ -82,6 +90,8 @@ public:
     void JumpForward();
     void AdvanceSection();
     void UpdatePositionText();
+    // Puts the slider's thumb at value and makes sure it is drawn there.
+    void SetSliderPosition(int value);
 
     // --- memo store, sources, tour (filled by their subsystems) ---
     // Replaces the memo store by the memo file of m_filePath (by
@@ -170,6 +180,7 @@ public:
     void SetMemoPriority(int memoId, int priority) override;
     void TallyPriorities() override;
     void ExtractPitch() override;
+    std::optional<readout::SampleScale> CanvasScale(const myCanvasPanel* canvas) const override;
 
     // ---------------------------------------------------------------
     // Members, in the order the window keeps them.

@@ -168,12 +168,14 @@ void myCanvasPanel::DrawSingleSpectrumPicture()
     m_pitchCurve = nullptr;
     if (!m_camvasBitmap)
         return;
-    const PlotArea area = AreaOf(m_pictureWidth, m_pictureHeight);
-    if (area.Empty())
+    if (AreaOf(m_pictureWidth, m_pictureHeight).Empty())
         return;
     {
         wxMemoryDC dc(*m_camvasBitmap);
-        UseCrispLines(dc);
+        // The margin around the plot area is whitened too: the grey-level
+        // picture reaches its bottom row (H - 2), and spectrum lines below
+        // the level range end there; neither may stay behind.
+        const PlotArea area = ClearPicture(dc, m_pictureWidth, m_pictureHeight);
         OutlinePlot(dc, area);
         const int lo = m_rangeLow, hi = m_rangeHigh;
         const double r = (static_cast<double>(hi) - lo) / area.w;  // bins per pixel

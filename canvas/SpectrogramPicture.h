@@ -33,7 +33,9 @@ struct GreyPicture {
     std::vector<std::uint8_t> grey;  // width * height, row by row
 };
 
-// Number of picture columns for a plot area plotWidth pixels wide.
+// Picture columns the slices' centres span in a plot area plotWidth wide:
+// K·hop of the K·hop + 2·H samples of the frame, so the picture is narrower
+// than the plot area and centred in it (0 when nothing can be drawn).
 int SpectrogramColumns(int sliceCount, int hop, int binCount, int plotWidth);
 
 // Grey value of a level: low (and below) black, high (and above) white.

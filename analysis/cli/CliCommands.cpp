@@ -27,6 +27,8 @@
 #include "memo/cli/MemoCli.h"
 #include "playback/cli/StretchCli.h"
 #include "wave/CWavPara.h"
+#include "wave/ParamBlock.h"
+#include "wave/WavLayout.h"
 
 namespace {
 
@@ -124,6 +126,10 @@ Command ParseCommand(const std::vector<std::string>& args, const std::string& op
         if (arg == "--noise") {
             command.noise = ParseReal(value);
             if (!command.noise) throw UsageError{"--noise needs a number, not '" + value + "'"};
+            // Kept in single precision, as the window's confirmation checks.
+            if (!paramblock::NoiseInRange(*command.noise))
+                throw UsageError{"--noise must lie within the single-precision range (magnitude at most "
+                                 "3.40282347e+38), not '" + value + "'"};
             continue;
         }
         const std::optional<int> number = ParseInt(value);
@@ -150,14 +156,25 @@ Command ParseCommand(const std::vector<std::string>& args, const std::string& op
     return command;
 }
 
-const char* ReadFailure(int result)
+// Why the reader refused the file, as it says it.
+std::string ReadFailure(const CWavPara& wave, int result)
 {
-    switch (result) {
-    case 1: return "out of memory";
-    case 4: return "the channel count is not 1 or 2";
-    case 5: return "the bits per sample are not 16";
-    default: return "missing, or not a 16-bit PCM WAV file with the canonical 44-byte header";
+    if (!wave.m_readFailure.empty())
+        return wave.m_readFailure;
+    return result == 1 ? "out of memory" : "not a WAV file that can be read";
+}
+
+// The sample format of the file, as the info command names it.
+const char* SampleFormatName(wavfile::SampleEncoding encoding)
+{
+    switch (encoding) {
+    case wavfile::SampleEncoding::UInt8: return "uint8";
+    case wavfile::SampleEncoding::Int16: return "int16";
+    case wavfile::SampleEncoding::Int24: return "int24";
+    case wavfile::SampleEncoding::Int32: return "int32";
+    case wavfile::SampleEncoding::Float32: return "float32";
     }
+    return "int16";
 }
 
 std::string Number(double value)
@@ -176,7 +193,7 @@ void LoadWave(CWavPara& wave, const Command& command)
 {
     const int result = wave.ReadWave(command.wavPath);
     if (result != 0)
-        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(result) + " (result " +
+        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(wave, result) + " (result " +
                       std::to_string(result) + ")"};
     const int start = command.sectionStart.value_or(0);
     const int last = wave.m_totalLength - wave.m_sectionLength;
@@ -186,6 +203,16 @@ void LoadWave(CWavPara& wave, const Command& command)
     wave.m_sectionStart = start;
     wave.m_noiseParameter = command.noise ? static_cast<float>(*command.noise) : kDefaultNoise;
     wave.LoadSection();
+}
+
+// An output path must be a regular file or not exist yet: writing into a
+// named pipe would wait for a reader.
+void RefuseOtherFiles(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw Failure{"cannot write " + path.string() + ": not a regular file"};
 }
 
 // Writes count doubles as little-endian bytes.  On a little-endian host the
@@ -222,6 +249,8 @@ std::string WriteDoubles(const std::filesystem::path& path, const double* values
 void WriteMatrices(const std::filesystem::path& dir, const double* stdDb, const double* recoveryDb,
                    std::size_t count)
 {
+    RefuseOtherFiles(dir / "std_db.f64");
+    RefuseOtherFiles(dir / "rec_db.f64");
     std::string stdResult, recoveryResult;
     std::thread second;
     try {
@@ -237,6 +266,7 @@ void WriteMatrices(const std::filesystem::path& dir, const double* stdDb, const 
 
 void WriteText(const std::filesystem::path& path, const std::string& text)
 {
+    RefuseOtherFiles(path);
     std::ofstream file(path, std::ios::trunc);
     file << text;
     file.close();
@@ -258,13 +288,14 @@ int Info(const Command& command, std::ostream& out)
     const int result = wave.ReadWave(command.wavPath);
     if (result != 0) {
         out << "{\"result\": " << result << "}\n";
-        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(result) + " (result " +
+        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(wave, result) + " (result " +
                       std::to_string(result) + ")"};
     }
     out << "{\n"
         << "  \"result\": " << result << ",\n"
         << "  \"sampleRate\": " << wave.m_sampleFreq << ",\n"
         << "  \"bitsPerSample\": " << wave.m_quantBit << ",\n"
+        << "  \"fileSampleFormat\": \"" << SampleFormatName(wave.m_layout.encoding) << "\",\n"
         << "  \"channels\": " << wave.m_channelCount << ",\n"
         << "  \"totalLength\": " << wave.m_totalLength << ",\n"
         << "  \"sectionLength\": " << wave.m_sectionLength << ",\n"

@@ -461,10 +461,14 @@ TEST(StreamStretchTest, readsEightBitStereoAndRefusesOtherLayouts)
     }
     EXPECT_NEAR(SteadyPitch(left), 140.0, 2.8);
 
+    // The stretcher itself takes 8- and 16-bit samples only; a 24-bit file
+    // reaches it converted to 16 bits by its streaming source.
     PcmFormat other = *format;
     other.bitsPerSample = 24;
     EXPECT_FALSE(CanStretch(other));
-    EXPECT_FALSE(StreamStretch(file.get(), other, 75).Ok());
+    StreamStretch converted(file.get(), other, 75);
+    EXPECT_TRUE(converted.Ok());
+    EXPECT_EQ(converted.OutputFormat().bitsPerSample, 16);
     EXPECT_FALSE(StreamStretch(file.get(), *format, 52).Ok());
     std::filesystem::remove_all(dir);
 }

@@ -177,4 +177,29 @@ TEST_F(ComputationRun, tooShortSectionIsRefused)
     EXPECT_EQ(frame->m_workPara->m_sliceCount, before);
 }
 
+// Back from the picture to the single spectrum, nothing of the picture
+// stays: the canvas looks as if the spectrum were drawn on a fresh picture
+// (the picture's bottom row lies below the plot area, where the spectrum's
+// outline does not reach).
+TEST_F(ComputationRun, theSingleSpectrumAfterThePictureLeavesNoLineBehind)
+{
+    LoadSpeech(3);
+    SendCommand(*frame, ID_COMPUTE);
+    ASSERT_TRUE(WaitFor([&] { return Finished("時間-周波数表示処理を終了しました。"); }, std::chrono::seconds(60)));
+    ASSERT_EQ(frame->m_canvasPanel->m_displayMode, 2);
+    SendCommand(*frame, ID_STEP_RIGHT, wxEVT_BUTTON);
+    ASSERT_EQ(frame->m_canvasPanel->m_displayMode, 1);
+    const wxImage shown = frame->m_canvasPanel->GetPictureImage();
+
+    frame->m_canvasPanel->CreatePicture();
+    frame->ShowFrameSpectrum();
+    const wxImage fresh = frame->m_canvasPanel->GetPictureImage();
+    ASSERT_EQ(shown.GetSize(), fresh.GetSize());
+    int differ = 0;
+    for (int y = 0; y < shown.GetHeight(); ++y)
+        for (int x = 0; x < shown.GetWidth(); ++x)
+            differ += shown.GetRed(x, y) != fresh.GetRed(x, y);
+    EXPECT_EQ(differ, 0) << "pixels of the picture are left, e.g. in row " << shown.GetHeight() - 2;
+}
+
 }  // namespace
