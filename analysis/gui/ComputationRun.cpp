@@ -210,6 +210,14 @@ void MyFrame::StartComputation()
         "Status dialog", "Wait until the calculation terminates or press [Cancel]", 100, this,
         wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME);
     m_cancel->Set(false);
+    // Cancel reaches the worker at once, not only with the next progress
+    // update the GUI thread handles: on a busy machine a fast run could
+    // otherwise finish every slice before the press is seen.
+    if (wxWindow* cancel = m_dlgProgress->FindWindow(wxID_CANCEL))
+        cancel->Bind(wxEVT_BUTTON, [state = m_cancel](wxCommandEvent& event) {
+            state->Set(true);
+            event.Skip();
+        });
     if (thread->Run() != wxTHREAD_NO_ERROR) {
         delete thread;
         m_dlgProgress.reset();
