@@ -183,6 +183,21 @@ const HeaderRow kHeaderRows[] = {
      },
      2},
     {"headerOnly", [] { Header h = GoldenHeader(0); return std::vector<uint8_t>(h.begin(), h.end()); }, 0},
+    // Cut right after the bits field: the bits are judged before the missing
+    // "data" tag.
+    {"eightBitCutAfterTheBits",
+     [] {
+         Header h = GoldenHeader(200);
+         Put16(h, 34, 8);
+         return std::vector<uint8_t>(h.begin(), h.begin() + 36);
+     },
+     5},
+    {"sixteenBitCutAfterTheBits",
+     [] {
+         Header h = GoldenHeader(200);
+         return std::vector<uint8_t>(h.begin(), h.begin() + 36);
+     },
+     2},
 };
 
 class AWavHeader : public TempDirTest, public ::testing::WithParamInterface<HeaderRow> {};
@@ -457,6 +472,38 @@ TEST(AWavParaConstruction, hasTheSpecifiedDefaults)
     EXPECT_FALSE(w.m_sectionSamples);
     CWavPara limited(100000);
     EXPECT_EQ(limited.m_sectionLimit, 100000);
+}
+
+// Every number not given a starting value of its own starts at 0, and no
+// array or file is held: a fresh object reads as "no data" everywhere.
+TEST(AWavParaConstruction, startsWithEveryOtherNumberAtZero)
+{
+    for (const CWavPara& w : {CWavPara(), CWavPara(100000)}) {
+        EXPECT_EQ(w.m_readBufferSize, 0);
+        EXPECT_EQ(w.m_peak, (std::array<int16_t, 6>{}));
+        EXPECT_EQ(w.m_pathSize, 0);
+        EXPECT_TRUE(w.m_path.empty());
+        EXPECT_EQ(w.m_sectionLength, 0);
+        EXPECT_EQ(w.m_cacheStart, 0);
+        EXPECT_EQ(w.m_overviewLength, 0);
+        EXPECT_EQ(w.m_sectionStart, 0);
+        EXPECT_EQ(w.m_totalLength, 0);
+        EXPECT_EQ(w.m_frameOffset, 0);
+        EXPECT_EQ(w.m_frameOffsetMax, 0);
+        EXPECT_EQ(w.m_samplesPerSliderUnit, 0.0);
+        EXPECT_EQ(w.m_sampleFreq, 0);
+        EXPECT_EQ(w.m_quantBit, 0);
+        EXPECT_EQ(w.m_freqLow, 0);
+        EXPECT_EQ(w.m_freqHigh, 0);
+        EXPECT_EQ(w.m_dBLow, 0.0);
+        EXPECT_EQ(w.m_dBHigh, 0.0);
+        EXPECT_FALSE(w.m_sectionSamples16);
+        EXPECT_FALSE(w.m_readBuffer);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_FALSE(w.m_cache[c]);
+            EXPECT_FALSE(w.m_overview[c]);
+        }
+    }
 }
 
 // ------------------------------------------------------------ display range
