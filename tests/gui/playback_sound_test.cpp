@@ -386,6 +386,16 @@ TEST_F(SoundWindow, mediaFilesOpenOnlyWhatCanBeStreamed)
 // last set, whether it never played, was stopped, or played to its end.
 enum class History { NeverPlayed, Stopped, PlayedToTheEnd };
 
+const char* Name(History h)
+{
+    switch (h) {
+    case History::NeverPlayed: return "neverPlayed";
+    case History::Stopped: return "stopped";
+    default: return "playedToTheEnd";
+    }
+}
+void PrintTo(History h, std::ostream* os) { *os << Name(h); }
+
 class StoppedStreamWindow : public SoundWindow, public ::testing::WithParamInterface<History> {};
 
 TEST_P(StoppedStreamWindow, pauseThenPlayStartsFromItsPosition)
@@ -422,13 +432,7 @@ TEST_P(StoppedStreamWindow, pauseThenPlayStartsFromItsPosition)
 
 INSTANTIATE_TEST_SUITE_P(Histories, StoppedStreamWindow,
                          ::testing::Values(History::NeverPlayed, History::Stopped, History::PlayedToTheEnd),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case History::NeverPlayed: return "neverPlayed";
-                             case History::Stopped: return "stopped";
-                             default: return "playedToTheEnd";
-                             }
-                         });
+                         [](const auto& info) { return std::string(Name(info.param)); });
 
 // Without a sound device: range play is silent and says nothing, continuous
 // play shows its message box once and goes on until the first page tick
