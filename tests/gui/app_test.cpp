@@ -286,7 +286,8 @@ TEST_F(AppWindow, defaultsFollowTheSamplingFrequency)
 {
     const std::string dir = MakeTempDir();
     struct Case { int rate; int fft; int high; double low; bool tooLow; };
-    for (const Case& c : {Case{8000, 2048, 4000, -130.0, true}, Case{44100, 4096, 8000, -160.0, false}}) {
+    for (const Case& c : {Case{8000, 2048, 4000, -130.0, true}, Case{22049, 2048, 6000, -130.0, false},
+                          Case{22050, 4096, 8000, -160.0, false}, Case{44100, 4096, 8000, -160.0, false}}) {
         const std::string path = dir + "/r" + std::to_string(c.rate) + ".wav";
         WriteTestWav(path, c.rate, 1, c.rate * 3);
         StartWith(wxString::FromUTF8(path));

@@ -1,5 +1,7 @@
 // The parameter panel of the real window: the block after a read and the
 // confirm command with its checks.
+#include <wx/button.h>
+
 #include "GuiTest.h"
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
@@ -49,6 +51,41 @@ TEST_F(ParamPanel, showsTheFiveLineBlockAfterLoading)
     EXPECT_EQ(frame->m_postext->GetValue(), " 0 - 0.000[s]  ");
     EXPECT_NEAR(frame->m_frameSeconds, 440320.0 / 44100, 1e-12);
     EXPECT_TRUE(frame->m_filenametext->GetValue().EndsWith("ten.wav"));
+}
+
+wxButton* FindButton(wxWindow* root, const wxString& label)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetLabelText() == label)
+            return button;
+        if (wxButton* found = FindButton(child, label))
+            return found;
+    }
+    return nullptr;
+}
+
+// A click on the real button: it redraws every canvas for the window's
+// present size, stops the sound and confirms the block.
+TEST_F(ParamPanel, theConfirmButtonRedrawsStopsAndConfirms)
+{
+    wxButton* button = FindButton(frame, wxString::FromUTF8("パラメータ確認"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetLabel(), wxString::FromUTF8("&パラメータ確認"));
+    frame->SetSize(frame->GetSize() + wxSize(60, 40));
+    ASSERT_TRUE(WaitFor([&] { return frame->m_canvasPanel->PictureSizeDiffers(); }));
+    SendCommand(*frame, ID_PLAY);
+    ASSERT_TRUE(frame->m_refreshTimer.IsRunning());
+    frame->m_lboxLog->Clear();
+
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->HandleWindowEvent(click);
+
+    EXPECT_EQ(LogLines(*frame), (std::vector<std::string>{"パラメータを確認します。", "パラメータを確認しました。"}));
+    EXPECT_FALSE(frame->m_refreshTimer.IsRunning());
+    for (myCanvasPanel* canvas :
+         {frame->m_canvasPanelUp, frame->m_canvasPanel, frame->m_canvasPanelSub, frame->m_canvasPanelSub2})
+        EXPECT_FALSE(canvas->PictureSizeDiffers());
 }
 
 TEST_F(ParamPanel, unchangedBlockConfirmsWithoutRecomputing)
