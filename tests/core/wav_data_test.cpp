@@ -608,6 +608,38 @@ TEST_F(AWavFile, smallCacheMovesTheBlockForMonoAndStereo)
     }
 }
 
+// Sections longer than half a cache block, and a section limit beyond the
+// block, which is cut to the block: every section is read right wherever it
+// lies.
+TEST_F(AWavFile, longSectionsStayInsideTheMovedBlock)
+{
+    constexpr int64_t kPositions = 500;
+    const fs::path p = Path("l.wav");
+    WriteBytes(p, Concat(GoldenHeader(kPositions * 2), InterleavedData(kPositions, 1)));
+    const struct {
+        int32_t limit;
+        int32_t expectSection;
+    } rows[] = {{80, 80}, {100, 100}, {300, 100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.limit);
+        CWavPara w(row.limit);
+        w.m_cacheLength = 100;
+        ASSERT_EQ(w.ReadWave(p.string()), 0);
+        ASSERT_EQ(w.m_sectionLength, row.expectSection);
+        EXPECT_EQ(w.m_sectionLimit, row.expectSection);
+        for (const int32_t start : {300, 0, 150, 400 - (row.expectSection - 100), 199}) {
+            SCOPED_TRACE(start);
+            w.m_sectionStart = start;
+            w.LoadSection();
+            w.LoadSection16();
+            for (int32_t i = 0; i < w.m_sectionLength; ++i) {
+                ASSERT_EQ(w.m_sectionSamples[i], static_cast<double>(Pattern(start + i, 0))) << i;
+                ASSERT_EQ(w.m_sectionSamples16[i], Pattern(start + i, 0)) << i;
+            }
+        }
+    }
+}
+
 // ------------------------------------------------------------ long file
 
 // Sample at position j of the long file: cheap to write and to check.
