@@ -304,6 +304,29 @@ int Single(const Command& command)
     return kCliOk;
 }
 
+// Messages quote arguments and paths as given; control characters in them
+// are written escaped, so that every error stays one line.
+std::string OneLine(const std::string& text)
+{
+    std::string out;
+    for (const unsigned char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string CliUsage()
@@ -367,13 +390,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (command.name == "spectrogram") return Spectrogram(command);
         return Single(command);
     } catch (const UsageError& error) {
-        err << "larkspan-cli: " << error.message << " (larkspan-cli --help lists the options)\n";
+        err << "larkspan-cli: " << OneLine(error.message) << " (larkspan-cli --help lists the options)\n";
         return kCliUsage;
     } catch (const Failure& failure) {
-        err << "larkspan-cli: " << failure.message << "\n";
+        err << "larkspan-cli: " << OneLine(failure.message) << "\n";
         return kCliFailed;
     } catch (const std::exception& error) {
-        err << "larkspan-cli: " << error.what() << "\n";
+        err << "larkspan-cli: " << OneLine(error.what()) << "\n";
         return kCliFailed;
     }
 }
