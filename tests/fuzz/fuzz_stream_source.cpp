@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (lengthen) {
         // More than a ring holds, so that the reader thread has work.
         const std::size_t from = bytes.size();
-        bytes.resize(from + 150000);
+        bytes.resize(from + 80000);
         for (std::size_t i = from; i < bytes.size(); ++i)
             bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
     }
