@@ -148,8 +148,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::ofstream(g_folder / r.name, std::ios::binary) << bytes;
         g_contents[r.name] = bytes;
     }
-    // Relative paths in the arguments resolve inside the folder.
-    fs::current_path(g_folder);
     std::atexit([] {
         std::error_code ignored;
         fs::remove_all(g_folder, ignored);
@@ -175,8 +173,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         if (a.find('/') != std::string::npos || a == "..")
             return 0;
 
+    // Relative paths in the arguments resolve inside the folder; the
+    // fuzzer's own relative paths stay valid between runs.
     std::ostringstream out, err;
+    const fs::path previous = fs::current_path();
+    fs::current_path(g_folder);
     const int status = RunCli(args, out, err);
+    fs::current_path(previous);
     FUZZ_CHECK(status == kCliOk || status == kCliFailed || status == kCliUsage, "exit status %d", status);
 
     const bool help = !args.empty() && (args[0] == "help" || std::any_of(args.begin(), args.end(), [](const auto& a) {
