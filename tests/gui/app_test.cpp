@@ -118,16 +118,33 @@ TEST_F(AppWindow, prevMemoWithoutMemoOnlyLogs)
     }
 }
 
+// The memo commands act once any memo is current, the first (index 0)
+// included.
+TEST_F(AppWindow, memoCommandsActOnTheFirstMemoToo)
+{
+    StartWith("");
+    frame->m_currentMemo = 0;
+    for (int id : {ID_PREV_MEMO, ID_NEXT_MEMO, ID_SHOW_SCRIPT, ID_HIDE_SCRIPT}) {
+        frame->m_lboxLog->Clear();
+        SendCommand(*frame, id);
+        EXPECT_FALSE(HasLogLine(*frame, "メモのある位置にいません。まず適当なメモを表示してください")) << id;
+    }
+}
+
+// The arrow keys are logged; every key, logged or not, goes on to the
+// control that has the focus.
 TEST_F(AppWindow, arrowKeysOnlyLog)
 {
     StartWith("");
-    for (auto [key, line] : {std::pair{WXK_LEFT, "prev memo by left key."}, std::pair{WXK_RIGHT, "next memo by right key."}}) {
+    for (auto [key, line] : {std::pair{WXK_LEFT, "prev memo by left key."}, std::pair{WXK_RIGHT, "next memo by right key."},
+                             std::pair{static_cast<wxKeyCode>('A'), ""}}) {
         frame->m_lboxLog->Clear();
         wxKeyEvent event(wxEVT_CHAR_HOOK);
         event.m_keyCode = key;
         event.SetEventObject(frame);
         frame->ProcessWindowEvent(event);
-        EXPECT_EQ(LogLines(*frame), std::vector<std::string>{line});
+        EXPECT_EQ(LogLines(*frame), *line ? std::vector<std::string>{line} : std::vector<std::string>{});
+        EXPECT_TRUE(event.GetSkipped()) << key;
     }
 }
 

@@ -154,6 +154,21 @@ TEST_F(NavigationWindow, zoomToThePlayRangeRescalesTheSlider)
     EXPECT_TRUE(FrameMatchesSection());
 }
 
+// A play range with room for fewer than ten slices is refused: the log says
+// so and the frame stays as it was.
+TEST_F(NavigationWindow, zoomToARangeTooShortForTenSlicesIsRefused)
+{
+    Load(40000);
+    const int32_t frameLength = frame->m_workPara->m_frameLength;
+    frame->m_canvasPanelUp->m_playStart = 1000;
+    frame->m_canvasPanelUp->m_playLength = 2048 + 10 * 512;  // (q - F - 1)/512 = 9
+    frame->m_lboxLog->Clear();
+    frame->ZoomToPlayRange();
+    EXPECT_EQ(LogLines(*frame), std::vector<std::string>{"data length not enough."});
+    EXPECT_EQ(frame->m_workPara->m_frameLength, frameLength);
+    EXPECT_EQ(Wave().m_frameOffset, 0);
+}
+
 TEST_F(NavigationWindow, otherScrollEventsDoNothing)
 {
     Load(40000);
