@@ -87,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const int32_t highHz = in.ConsumeIntegral<int32_t>();
     const double lowDb = in.ConsumeFloatingPointInRange<double>(-1e6, 1e6);
     const double highDb = in.ConsumeFloatingPointInRange<double>(-1e6, 1e6);
+    const bool readBefore = in.ConsumeBool();
     const std::vector<uint8_t> file = in.ConsumeRemainingBytes<uint8_t>();
 
     const Expected e = ReadHeader(file);
@@ -94,6 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     CWavPara wave(sectionLimit);
     if (smallCache)
         wave.m_cacheLength = cacheLength;
+    if (readBefore) {
+        // The object held a stereo recording before: the new read replaces it.
+        std::vector<uint8_t> stereo(44 + 40, 0x11);
+        const auto header = MakeWavHeader(8000, 16, 20);
+        std::copy(header.begin(), header.end(), stereo.begin());
+        stereo[22] = 2;
+        stereo[32] = 4;
+        fuzzsupport::MemoryFile earlier(stereo);
+        FUZZ_CHECK(wave.ReadWave(earlier.Path()) == 0 && wave.m_channelCount == 2, "the earlier recording");
+    }
     const int result = wave.ReadWave(memory.Path());
 
     FUZZ_CHECK(result == e.result, "result %d, the header says %d", result, e.result);
@@ -101,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         FUZZ_CHECK(wave.m_totalLength == 0 && wave.m_sectionLength == 0 && !wave.m_sectionSamples,
                    "a failed read keeps data");
         if (result == 4)
-            FUZZ_CHECK(wave.m_channelCount == 1, "channel count %d stored on result 4", wave.m_channelCount);
+            FUZZ_CHECK(wave.m_channelCount == (readBefore ? 2 : 1), "channel count %d stored on result 4",
+                       wave.m_channelCount);
         if (result == 5)
             FUZZ_CHECK(wave.m_sampleFreq == e.rate && wave.m_quantBit == e.bits, "header values of result 5");
         wave.LoadSection();
