@@ -144,6 +144,36 @@ TEST_F(ParamPanel, fineSenseModeReallocatesAndReanalyses)
     EXPECT_TRUE(HasLogLine(*frame, "need re-calculation memory  0 - 0.000[s]  moved."));
 }
 
+// One analysis value changed on its own (the slice count still fits) is a
+// new set-up: the work memory is sized for it and the frame analysed anew.
+struct OneValueCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    int fftSize, hop;
+};
+
+void PrintTo(const OneValueCase& c, std::ostream* os) { *os << c.name; }
+
+class ParamPanelOneValue : public ParamPanel, public ::testing::WithParamInterface<OneValueCase> {};
+
+TEST_P(ParamPanelOneValue, isANewSetUp)
+{
+    const OneValueCase& c = GetParam();
+    Confirm(c.from, c.to);
+    EXPECT_EQ(frame->m_workPara->m_fftSize, c.fftSize);
+    EXPECT_EQ(frame->m_workPara->m_hop, c.hop);
+    EXPECT_EQ(frame->m_workPara->m_sliceCount, 853);
+    EXPECT_EQ(frame->m_workPara->m_frameLength, c.fftSize + c.hop * 852);
+    EXPECT_TRUE(HasLogLine(*frame, "need re-calculation memory  0 - 0.000[s]  moved."));
+    EXPECT_NE(Text().find("[ExcutionSize]=" + std::to_string(c.fftSize + c.hop * 852) + " "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ParamPanelOneValue,
+                         ::testing::Values(OneValueCase{"transformSize", "[SsftSize]=4096", "[SsftSize]=2048", 2048, 512},
+                                           OneValueCase{"interval", "[Interval]=512", "[Interval]=256", 4096, 256}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ParamPanel, blockWithoutSenseModeConfirmsInNormalMode)
 {
     Confirm("[SenseMode(normal or fine)]= normal \n", "");
