@@ -61,6 +61,7 @@ MyFrame::MyFrame(const wxString& title)
 
 MyFrame::~MyFrame()
 {
+    StopMp3Children();
     m_refreshTimer.Stop();
     m_refreshTimerStreamPlay.Stop();
     m_playGuardTimer.Stop();

@@ -64,6 +64,9 @@ public:
     // Frame samples and single spectrum at the current frame offset, using
     // the work memory's sense mode (or normal when forceNormal).
     void AnalyseFrame();
+    // Pitch and harmonics of the last run overlaid on the main canvas (when
+    // it shows a time-frequency picture): the end of a run and ExtractPitch.
+    void ExtractPitchCurvesOnPicture();
 
     // --- playback and navigation ---
     void PlayMemoRange();
@@ -84,11 +87,25 @@ public:
     void ExportMemos();
     bool PrepareAudioSource();
     void LoadScript();
+    // MP3 sources: the outside programs (program directory, then PATH; a
+    // missing one is logged), the two child runs and their ends (status 0
+    // success; on failure the run's output file is deleted).
+    bool ToolExists(const wxString& name);
+    wxString ToolPath(const wxString& name) const;
+    wxString ProgramDirectory() const;
+    wxString RecordingWavPath() const;
+    void StartMp3Download(const wxString& url, const wxString& mp3Path);
+    void StartMp3Decode();
+    void Mp3DownloadTerminated(int status, const wxString& mp3Path);
+    void Mp3DecodeTerminated(int status, const wxString& wavPath);
+    // Kills a running child and deletes its partial output (the window goes).
+    void StopMp3Children();
     // Script excerpt and image items ("[EslScript]=", "[ImageMemo]=") of a
     // memo: the excerpt an item stands for (empty when invalid), and the
     // shape that shows the item at (x, y) with record index and priority.
-    // Make* return the shape (never null) so the memo operations can add it
-    // or put it in the place of an older one; Show* add it to m_canvasPanel.
+    // Make* return the shape so the memo operations can add it or put it in
+    // the place of an older one (null, after a log line, only when the text
+    // lacks its key); Show* add it to m_canvasPanel.
     wxString ScriptExcerpt(const wxString& itemText) const;
     std::unique_ptr<DragShape> MakeExcerptShape(const wxString& itemText, int x, int y, int index, int priority);
     std::unique_ptr<DragShape> MakeImageShape(const wxString& itemText, int x, int y, int index, int priority);
@@ -203,6 +220,8 @@ public:
     long m_decodePid = 0;
     wxString m_downloadText;
     wxString m_decodeText;
+    bool m_downloadKillSent = false;  // Cancel kills a child once
+    bool m_decodeKillSent = false;
     std::vector<uint8_t> m_rangeImage;  // WAV image of the latest range play
 
     // --- playback state ---

@@ -4,6 +4,8 @@
 // and on all cores.  Before timing, both decibel matrices of the program are
 // compared with the reference's (bit-equal bins, bins within 1e-6 dB, the
 // largest difference).  At the end the ratios reference/program are printed.
+// Beside the run, the pitch extraction on its finished picture is timed
+// and printed as a share of the run on all cores.
 //
 // Run: analysis_bench [--benchmark_...]; the speech file is
 // LARKSPAN_SPEECH_WAV or the bundled samples/talk.wav (its first ten
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "analysis/CWorkMemory.h"
+#include "analysis/Pitch.h"
 #include "analysis/Spectrogram.h"
 #include "reference_analysis.h"
 #include "wave/CWavPara.h"
@@ -34,6 +37,7 @@ constexpr double kNoise = static_cast<double>(0.0005f);
 
 std::vector<double> g_section;
 int g_sliceCount = 0;
+int g_sampleRate = 44100;
 
 bool LoadSpeech()
 {
@@ -50,6 +54,7 @@ bool LoadSpeech()
     g_section.assign(wave.m_sectionSamples.get(),
                      wave.m_sectionSamples.get() + wave.m_sectionLength);
     g_sliceCount = (wave.m_sectionLength - kFftSize - 1) / kHop;
+    g_sampleRate = wave.m_sampleFreq;
     std::printf("speech: %s, %d samples at %d Hz, K %d\n", path.c_str(), wave.m_sectionLength,
                 wave.m_sampleFreq, g_sliceCount);
     return g_sliceCount >= 10;
@@ -124,6 +129,20 @@ void BM_Program(benchmark::State& state)
     }
 }
 
+// Pitch extraction on the finished picture of a run (recovery shown).
+void BM_Pitch(benchmark::State& state)
+{
+    const int fine = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    CWorkMemory work;
+    work.Prepare(kFftSize, static_cast<int>(g_section.size()), fine, kHop, g_sliceCount);
+    RunProgram(work, 0);
+    for (auto _ : state) {
+        ExtractPitchCurves(work, g_sampleRate, kRecoveryShown, threads);
+        benchmark::DoNotOptimize(work.m_pitchHz.get());
+    }
+}
+
 // Collects the mean real time per iteration of every benchmark.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -156,6 +175,10 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("program/") + mode + "/allcores").c_str(),
                                      BM_Program)
             ->Args({fine, cores})->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("pitch/") + mode + "/1thread").c_str(), BM_Pitch)
+            ->Args({fine, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("pitch/") + mode + "/allcores").c_str(), BM_Pitch)
+            ->Args({fine, cores})->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -172,6 +195,23 @@ int main(int argc, char** argv)
         const double all = find(std::string("program/") + mode + "/allcores");
         if (ref > 0 && one > 0 && all > 0)
             std::printf("  %-6s  1 thread %.1fx   all cores %.1fx\n", mode, ref / one, ref / all);
+    }
+    std::printf("\npitch extraction beside the run (K %d, F %d), %d cores:\n", g_sliceCount, kFftSize, cores);
+    for (const char* mode : {"normal", "fine"}) {
+        auto time = [&](const std::string& prefix) {
+            for (const auto& [name, seconds] : reporter.times)
+                if (name.rfind(prefix, 0) == 0) return seconds;
+            return 0.0;
+        };
+        const double runOne = time(std::string("program/") + mode + "/1thread");
+        const double runAll = time(std::string("program/") + mode + "/allcores");
+        const double one = time(std::string("pitch/") + mode + "/1thread");
+        const double all = time(std::string("pitch/") + mode + "/allcores");
+        if (runOne > 0 && runAll > 0 && one > 0 && all > 0)
+            std::printf("  %-6s  1 thread: run %.1f ms, pitch %.2f ms (%.1f%%)   all cores: run %.1f ms, "
+                        "pitch %.2f ms (%.1f%%)\n",
+                        mode, 1e3 * runOne, 1e3 * one, 100.0 * one / runOne, 1e3 * runAll, 1e3 * all,
+                        100.0 * all / runAll);
     }
     benchmark::Shutdown();
     return 0;

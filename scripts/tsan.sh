@@ -8,4 +8,4 @@ bash scripts/install-deps.sh
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKSPAN_TSAN=ON -DLARKSPAN_BUILD_TESTS=ON -DLARKSPAN_BUILD_BENCH=OFF
 cmake --build build/tsan -j"$(nproc)" --target gui_tests
 SDL_AUDIODRIVER=dummy TSAN_OPTIONS="halt_on_error=1 ignore_noninstrumented_modules=1" \
-  xvfb-run -a -s "-screen 0 1600x1200x24" ./build/tsan/tests/gui_tests --gtest_filter='ComputationRun*'
+  xvfb-run -a -s "-screen 0 1600x1200x24" ./build/tsan/tests/gui_tests --gtest_filter='ComputationRun*:PitchOnPicture*'

@@ -15,6 +15,8 @@
 
 #include "analysis/CWorkMemory.h"
 #include "analysis/Spectrogram.h"
+#include "sources/cli/ScriptCli.h"
+#include "analysis/cli/PitchCli.h"
 #include "wave/CWavPara.h"
 
 namespace {
@@ -34,7 +36,12 @@ struct Command {
     bool fine = false;
     std::optional<int> fftSize, hop, repeat, sectionStart, offset;
     std::optional<double> noise;
+    std::map<std::string, std::string> choices;  // values of the ChoiceOptions given
 };
+
+// Options that take one of a few fixed values, added by a command that
+// builds on another command's options.
+using ChoiceOptions = std::map<std::string, std::vector<std::string>>;
 
 std::optional<int> ParseInt(const std::string& text)
 {
@@ -54,7 +61,10 @@ std::optional<double> ParseReal(const std::string& text)
     return value;
 }
 
-Command ParseCommand(const std::vector<std::string>& args)
+// Parses args with the options of command optionsOf (default: the command
+// named by args[0]) and the given choice options.
+Command ParseCommand(const std::vector<std::string>& args, const std::string& optionsOf = {},
+                     const ChoiceOptions& choices = {})
 {
     Command command;
     command.name = args.at(0);
@@ -68,7 +78,7 @@ Command ParseCommand(const std::vector<std::string>& args)
          {{"--out", true}, {"--fine", false}, {"--fft", true}, {"--section-start", true},
           {"--offset", true}, {"--noise", true}}},
     };
-    const auto options = accepted.find(command.name);
+    const auto options = accepted.find(optionsOf.empty() ? command.name : optionsOf);
     if (options == accepted.end()) throw UsageError{"unknown command '" + command.name + "'"};
 
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -78,15 +88,26 @@ Command ParseCommand(const std::vector<std::string>& args)
             command.wavPath = arg;
             continue;
         }
+        const auto choice = choices.find(arg);
         const auto option = options->second.find(arg);
-        if (option == options->second.end())
+        if (choice == choices.end() && option == options->second.end())
             throw UsageError{"unknown option '" + arg + "' for " + command.name};
-        if (!option->second) {
+        if (choice == choices.end() && !option->second) {
             command.fine = true;
             continue;
         }
         if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
         const std::string& value = args[++i];
+        if (choice != choices.end()) {
+            const std::vector<std::string>& allowed = choice->second;
+            if (std::find(allowed.begin(), allowed.end(), value) == allowed.end()) {
+                std::string list;
+                for (const std::string& a : allowed) list += (list.empty() ? "" : " or ") + a;
+                throw UsageError{arg + " must be " + list + ", not '" + value + "'"};
+            }
+            command.choices[arg] = value;
+            continue;
+        }
         if (arg == "--out") {
             command.outDir = value;
             continue;
@@ -217,9 +238,10 @@ int DefaultFftSize(const CWavPara& wave)
     return wave.m_sampleFreq < 22050 ? 2048 : 4096;
 }
 
-int Spectrogram(const Command& command)
+// The analysis of the spectrogram command: reads the file, sizes the work
+// memory for the frame at the offset and computes both decibel pictures.
+void AnalyseFrame(const Command& command, CWavPara& wave, CWorkMemory& work)
 {
-    CWavPara wave;
     LoadWave(wave, command);
     const int fftSize = command.fftSize.value_or(DefaultFftSize(wave));
     const int hop = command.hop.value_or(kDefaultHop);
@@ -238,7 +260,6 @@ int Spectrogram(const Command& command)
         if (sliceCount < 1) throw Failure{"data length not enough: not one slice step fits"};
     }
 
-    CWorkMemory work;
     const int fine = command.fine ? 1 : 0;
     const int prepared = work.Prepare(fftSize, sectionLength, fine, hop, sliceCount);
     if (prepared != 0)
@@ -248,6 +269,16 @@ int Spectrogram(const Command& command)
         ComputeSpectrogram(work, noise, {}, {}) != kRunDone)
         throw Failure{"the analysis could not be computed (out of memory)"};
     FinishSpectrogram(work);
+}
+
+int Spectrogram(const Command& command)
+{
+    CWavPara wave;
+    CWorkMemory work;
+    AnalyseFrame(command, wave, work);
+    const int fftSize = work.m_fftSize, hop = work.m_hop, sliceCount = work.m_sliceCount;
+    const int offset = command.offset.value_or(0), fine = work.m_fine;
+    const double noise = wave.m_noiseParameter;
 
     const std::filesystem::path dir = MakeOutDir(command.outDir);
     const std::size_t count = static_cast<std::size_t>(sliceCount) * work.Bins();
@@ -304,9 +335,9 @@ int Single(const Command& command)
     return kCliOk;
 }
 
-// Messages quote arguments and paths as given; control characters in them
-// are written escaped, so that every error stays one line.
-std::string OneLine(const std::string& text)
+}  // namespace
+
+std::string CliOneLine(const std::string& text)
 {
     std::string out;
     for (const unsigned char c : text) {
@@ -327,7 +358,41 @@ std::string OneLine(const std::string& text)
     return out;
 }
 
+namespace {
+
+// Runs body and turns its errors into one line on err and the exit status.
+template <typename Body>
+int ReportingErrors(std::ostream& err, const Body& body)
+{
+    try {
+        return body();
+    } catch (const UsageError& error) {
+        err << "larkspan-cli: " << CliOneLine(error.message) << " (larkspan-cli --help lists the options)\n";
+        return kCliUsage;
+    } catch (const Failure& failure) {
+        err << "larkspan-cli: " << CliOneLine(failure.message) << "\n";
+        return kCliFailed;
+    } catch (const std::exception& error) {
+        err << "larkspan-cli: " << CliOneLine(error.what()) << "\n";
+        return kCliFailed;
+    }
+}
+
 }  // namespace
+
+int AnalyseLikeSpectrogram(const std::vector<std::string>& args,
+                           const std::map<std::string, std::vector<std::string>>& choices,
+                           CliFrameAnalysis& analysis, std::ostream& err)
+{
+    return ReportingErrors(err, [&] {
+        const Command command = ParseCommand(args, "spectrogram", choices);
+        AnalyseFrame(command, analysis.wave, analysis.work);
+        analysis.frameOffset = command.offset.value_or(0);
+        analysis.outDir = command.outDir;
+        analysis.choices = command.choices;
+        return kCliOk;
+    });
+}
 
 std::string CliUsage()
 {
@@ -349,6 +414,23 @@ Commands:
       Computes the single spectrum of the F samples at the frame offset and
       writes its standard and recovery decibel half-spectra (H values each)
       to DIR/std_db.f64 and DIR/rec_db.f64, and DIR/meta.json.
+  script FILE.wav
+      Loads the recording's script as the program does: FILE-EditedScript.txt
+      when it exists, else the page named in FILE-ScriptUrl.txt is downloaded
+      (the question is answered with yes), converted and extracted, leaving
+      the same files beside the recording.  Prints {"log": [...], "lines":
+      [...]}: the log lines in order and the script lines as read back.
+      Exit status 0 when a script was loaded, 1 when none.
+  pitch FILE.wav --out DIR [--fine] [--fft F] [--hop N] [--repeat K]
+              [--section-start S] [--offset F0] [--noise V]
+              [--result standard|recovery]
+      Runs the analysis of spectrogram, then extracts pitch and harmonics as
+      the program does for the picture shown (--result, default recovery:
+      only the harmonic power depends on it) and writes DIR/pitch.csv: a
+      header line, then one row per slice with slice, time_s (the slice's
+      centre in seconds from the start of the file), pitch_hz (0: none),
+      level (0..0.98), slice_power and harmonic_power (1 for the largest),
+      in full double precision.
 
 Options:
   --out DIR            output folder (created when missing)
@@ -364,6 +446,8 @@ Options:
   --offset F0          frame offset inside the section (default 0)
   --noise V            noise parameter of the restoration, kept in single
                        precision (default 0.0005)
+  --result R           pitch: the picture shown, standard or recovery
+                       (default recovery)
   -h, --help           this text
 
 Exit status: 0 success, 1 the file could not be read, analysed or written,
@@ -384,19 +468,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         out << CliUsage();
         return kCliOk;
     }
-    try {
+    if (args[0] == "script")
+        return RunScriptCommand(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    if (args[0] == "pitch") return RunPitchCommand(args, out, err);
+    return ReportingErrors(err, [&] {
         const Command command = ParseCommand(args);
         if (command.name == "info") return Info(command, out);
         if (command.name == "spectrogram") return Spectrogram(command);
         return Single(command);
-    } catch (const UsageError& error) {
-        err << "larkspan-cli: " << OneLine(error.message) << " (larkspan-cli --help lists the options)\n";
-        return kCliUsage;
-    } catch (const Failure& failure) {
-        err << "larkspan-cli: " << OneLine(failure.message) << "\n";
-        return kCliFailed;
-    } catch (const std::exception& error) {
-        err << "larkspan-cli: " << OneLine(error.what()) << "\n";
-        return kCliFailed;
-    }
+    });
 }

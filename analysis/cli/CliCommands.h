@@ -2,9 +2,13 @@
 // run with any argument list and output streams.
 #pragma once
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "analysis/CWorkMemory.h"
+#include "wave/CWavPara.h"
 
 // Exit statuses of the command-line program.
 inline constexpr int kCliOk = 0;
@@ -17,3 +21,25 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 // The usage text that --help prints.
 std::string CliUsage();
+
+// An argument or path as error messages quote it: control characters are
+// written escaped (\n, \t, \x01), so that every error stays one line.
+std::string CliOneLine(const std::string& text);
+
+// A frame analysed as the spectrogram command analyses it, for the commands
+// that build on that analysis.
+struct CliFrameAnalysis {
+    CWavPara wave;         // the recording, with the section loaded
+    CWorkMemory work;      // both decibel pictures of the frame
+    int frameOffset = 0;   // of the frame inside the section
+    std::string outDir;
+    std::map<std::string, std::string> choices;  // the choice options given, with their values
+};
+
+// Parses args (the command's name, FILE.wav, the options of the spectrogram
+// command, and each option of `choices` with one of its listed values) and
+// runs the spectrogram command's analysis into analysis.  Returns kCliOk, or
+// the exit status after one error line on err.
+int AnalyseLikeSpectrogram(const std::vector<std::string>& args,
+                           const std::map<std::string, std::vector<std::string>>& choices,
+                           CliFrameAnalysis& analysis, std::ostream& err);

@@ -227,7 +227,7 @@ void MyFrame::OnWorkerEvent(wxCommandEvent& event)
     ShowRecoveryResultPicture();
     DrawMemoShapes();
     if (m_containSsft->GetValue())
-        ExtractPitch();
+        ExtractPitchCurvesOnPicture();
     m_canvasPanel->Refresh();
     m_canvasPanel->Update();
     wxLogMessage("時間-周波数表示処理を終了しました。");
@@ -272,5 +272,3 @@ void MyFrame::ShowResult(int kind)
     m_canvasPanel->m_resultKind = kind;
     Refresh();
 }
-
-void MyFrame::ExtractPitch() {}

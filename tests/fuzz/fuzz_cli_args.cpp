@@ -2,8 +2,8 @@
 // (separated by NUL bytes), run inside a folder of its own that holds a few
 // small recordings.  Checked: the exit status and the one error line, the
 // usage text, the info output, and that what a command writes is complete
-// (sizes from meta.json, finite decibel values).  Nothing may change the
-// recordings or write outside the folder.
+// (sizes from meta.json, finite decibel values, the rows of the pitch
+// table).  Nothing may change the recordings or write outside the folder.
 //
 // Arguments with a "/" or equal to ".." are skipped: the harness keeps every
 // path inside its folder, and the small recordings keep every run short.
@@ -129,6 +129,35 @@ void CheckWrittenFiles(bool spectrogram)
     CheckDoubles(metas[0].parent_path() / "rec_db.f64", k * h);
 }
 
+// The table of the pitch command: its header, then rows of six finite
+// numbers, the first counting the slices from 0.
+void CheckPitchTable()
+{
+    std::vector<fs::path> tables;
+    for (const auto& entry : fs::recursive_directory_iterator(g_folder))
+        if (entry.path().filename() == "pitch.csv")
+            tables.push_back(entry.path());
+    FUZZ_CHECK(tables.size() == 1, "%zu pitch.csv files", tables.size());
+    std::istringstream table(ReadFile(tables[0]));
+    std::string line;
+    std::getline(table, line);
+    FUZZ_CHECK(line == "slice,time_s,pitch_hz,level,slice_power,harmonic_power", "header %s", line.c_str());
+    long rows = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        int count = 0;
+        while (std::getline(fields, field, ',')) {
+            const double v = std::strtod(field.c_str(), nullptr);
+            FUZZ_CHECK(std::isfinite(v) && (count > 0 || v == rows), "row %ld: %s", rows, line.c_str());
+            ++count;
+        }
+        FUZZ_CHECK(count == 6, "row %ld: %s", rows, line.c_str());
+        ++rows;
+    }
+    FUZZ_CHECK(rows >= 1, "no rows");
+}
+
 bool OneErrorLine(const std::string& err)
 {
     return err.rfind("larkspan-cli: ", 0) == 0 && err.size() > 15 && err.back() == '\n' &&
@@ -167,7 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         if (!end)
             break;
     }
-    if (args.size() > 16)
+    // The script command reaches the network and child programs; its parts
+    // have harnesses of their own.
+    if (args.size() > 16 || (!args.empty() && args[0] == "script"))
         return 0;
     for (const std::string& a : args)
         if (a.find('/') != std::string::npos || a == "..")
@@ -201,6 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             FUZZ_CHECK(o.rfind("{\n  \"result\": 0,\n  \"sampleRate\": ", 0) == 0 && o.size() >= 4 &&
                            o.compare(o.size() - 4, 4, "]\n}\n") == 0,
                        "info output:\n%s", o.c_str());
+        } else if (args[0] == "pitch") {
+            CheckPitchTable();
         } else {
             CheckWrittenFiles(args[0] == "spectrogram");
         }

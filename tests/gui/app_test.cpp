@@ -203,7 +203,9 @@ TEST_P(ReadOriginFlow, readsTheRecordingThatBelongsToTheNamedFile)
     EXPECT_EQ(frame->m_dataOrigin, c.origin);
     EXPECT_EQ(frame->m_filePath, wxString::FromUTF8(dir + c.readPath));
     EXPECT_EQ(frame->m_basePath, wxString::FromUTF8(dir + c.basePath));
-    EXPECT_TRUE(HasLogLine(*frame, dir + c.readPath + " を読み込みます。"));
+    // A path without ".wav" has no recording beside it: reading stops at
+    // the audio check.
+    EXPECT_EQ(HasLogLine(*frame, dir + c.readPath + " を読み込みます。"), c.loads);
     EXPECT_EQ(frame->m_wavePara->m_totalLength > 0, c.loads);
 }
 
@@ -223,7 +225,9 @@ TEST_F(AppWindow, pathWithoutWavExtensionIsReported)
     const std::string dir = MakeTempDir();
     StartWith(wxString::FromUTF8(dir + "/talk.TXT"));
     EXPECT_TRUE(HasLogLine(*frame, "wavデータの拡張子が.wavではありません。"));
-    EXPECT_TRUE(HasLogLine(*frame, "ファイルの読み込みに失敗しました。"));
+    // The recording would be talk.TXT.wav, which is not there.
+    EXPECT_TRUE(HasLogLine(*frame, "wav file, not exist"));
+    EXPECT_FALSE(HasLogLine(*frame, "ファイルの読み込みに失敗しました。"));
 }
 
 TEST_F(AppWindow, failedReadLeavesAnEmptyRecording)
@@ -261,13 +265,12 @@ TEST_F(AppWindow, readFailuresLogTheirReasons)
         {"four.wav", header(4, 44100, 16), {"ファイルの読み込みに失敗しました。", "wavファイルのチャンネル数は1か2になるようにしてください。"}},
         {"eight.wav", header(1, 44100, 8), {"ファイルの読み込みに失敗しました。", "wavファイルの量子化数は16になるようにしてください。"}},
         {"zero.wav", header(1, 0, 16), {"data length not enough."}},
-        {"missing.wav", "", {"ファイルの読み込みに失敗しました。"}},
+        {"empty.wav", "", {"ファイルの読み込みに失敗しました。"}},
     };
     StartWith("");
     for (const Case& c : cases) {
         const std::string path = dir + "/" + c.name;
-        if (!c.bytes.empty())
-            std::ofstream(path, std::ios::binary) << c.bytes;
+        std::ofstream(path, std::ios::binary) << c.bytes;
         frame->m_lboxLog->Clear();
         frame->m_filePath = frame->m_fileName = wxString::FromUTF8(path);
         frame->ReadData();

@@ -1,0 +1,81 @@
+#include "sources/cli/ScriptCli.h"
+
+#include <cstdio>
+
+#include "analysis/cli/CliCommands.h"
+#include "app/ReadOrigin.h"
+#include "sources/ScriptSource.h"
+#include "sources/ToolLookup.h"
+#include "sources/net/DownloadToFile.h"
+
+namespace {
+
+void WriteJsonString(std::ostream& out, const std::string& text)
+{
+    out << '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (ch) {
+        case '"': out << "\\\""; break;
+        case '\\': out << "\\\\"; break;
+        case '\n': out << "\\n"; break;
+        case '\r': out << "\\r"; break;
+        case '\t': out << "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out << escaped;
+            } else {
+                out << ch;
+            }
+        }
+    }
+    out << '"';
+}
+
+void WriteJsonArray(std::ostream& out, const std::vector<std::string>& items)
+{
+    out << '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out << (i ? ",\n    " : "\n    ");
+        WriteJsonString(out, items[i]);
+    }
+    out << (items.empty() ? "]" : "\n  ]");
+}
+
+}  // namespace
+
+int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 1 || args[0].empty() || args[0].rfind("--", 0) == 0) {
+        err << "larkspan-cli: script needs exactly one WAV file (larkspan-cli --help lists the options)\n";
+        return kCliUsage;
+    }
+    // The companion files sit beside the recording, named from its base path
+    // as the read flow finds it.
+    const std::string base = FindReadOrigin(args[0]).basePath;
+
+    std::vector<std::string> log;
+    ScriptSourceHooks hooks;
+    hooks.log = [&log](const std::string& line) { log.push_back(line); };
+    hooks.askDownload = [] { return true; };
+    const DownloadLimits limits = DownloadLimitsFromEnvironment();
+    hooks.download = [&limits, &err](const std::string& url, const std::string& path) {
+        std::string reason;
+        const bool ok = DownloadToFile(url, path, limits, &reason);
+        if (!ok)
+            err << "larkspan-cli: " << reason << "\n";
+        return ok;
+    };
+    hooks.programDir = RunningProgramDirectory();
+
+    std::vector<std::string> lines;
+    const bool loaded = LoadScript(base, hooks, lines);
+    out << "{\n  \"log\": ";
+    WriteJsonArray(out, log);
+    out << ",\n  \"lines\": ";
+    WriteJsonArray(out, lines);
+    out << "\n}\n";
+    return loaded ? kCliOk : kCliFailed;
+}
