@@ -629,6 +629,20 @@ TEST_F(CanvasShapeDrag, dropMovesTheShapeAndSavesThePositions)
     EXPECT_EQ(listener.calls, std::vector<std::string>{"SaveMemoPositions"});
 }
 
+// A shape whose drag image is the text "test string." moves the same way.
+TEST_F(CanvasShapeDrag, aShapeDraggedAsTextMovesToo)
+{
+    shape->m_dragKind = 2;
+    Mouse(wxEVT_LEFT_DOWN, 105, 35);
+    Mouse(wxEVT_MOTION, 120, 40, true);
+    ASSERT_EQ(canvas->m_dragState, 2);
+    ASSERT_NE(canvas->m_dragImage, nullptr);
+    Mouse(wxEVT_LEFT_UP, 155, 50);
+    EXPECT_EQ(shape->m_position, wxPoint(150, 45));
+    EXPECT_TRUE(shape->m_visible);
+    EXPECT_EQ(listener.calls, std::vector<std::string>{"SaveMemoPositions"});
+}
+
 TEST_F(CanvasShapeDrag, dropLeftOfTheCanvasKeepsTheOldPlace)
 {
     Mouse(wxEVT_LEFT_DOWN, 105, 35);
