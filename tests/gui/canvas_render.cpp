@@ -91,8 +91,9 @@ TEST_P(CanvasGreyLevels, mapTheLevelRangeOntoBlackToWhite)
     host.canvas->SetAxes(16000, 0, 8000);
     host.canvas->SetSpectrogram(matrix.data(), K, H, 16000, 512, 0, 8000, kDbLow, kDbHigh);
     const wxImage image = host.canvas->GetPictureImage();
-    EXPECT_EQ(Grey(image, 102, 52), c.grey);
-    EXPECT_EQ(Grey(image, 60, 20), c.grey);
+    // Grey: red, green and blue alike.
+    EXPECT_EQ(At(image, 102, 52), (Rgb{c.grey, c.grey, c.grey}));
+    EXPECT_EQ(At(image, 60, 20), (Rgb{c.grey, c.grey, c.grey}));
     EXPECT_EQ(host.canvas->m_displayMode, 2);
 }
 
