@@ -395,6 +395,7 @@ TEST(CanvasRender, forgottenDataDrawsNoContent)
     const wxImage image = host.canvas->GetPictureImage();
     ASSERT_EQ(image.GetSize(), wxSize(300, 150));
     EXPECT_EQ(Grey(image, 150, 75), 0);  // black plot area, no picture
+    EXPECT_EQ(Grey(image, 295, 145), 0);  // down to the new size's corner
     EXPECT_EQ(host.canvas->m_pitchCurve, nullptr);
     EXPECT_EQ(host.canvas->m_matrix, nullptr);
     EXPECT_EQ(host.canvas->m_playLength, 0);
