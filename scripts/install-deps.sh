@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
   xvfb xauth fonts-ipafont-gothic
   nkf lame
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Larkspan twice (Release, and Debug with
 # AddressSanitizer + UndefinedBehaviorSanitizer) and runs the whole suite,
-# unit tests and GUI tests, through ctest under a virtual display.
+# unit tests and GUI tests, through ctest under a virtual display; then runs
+# every fuzz harness briefly (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -23,4 +24,5 @@ run_suite() {
 status=0
 run_suite build/release || status=1
 run_suite build/asan || status=1
+bash scripts/fuzz.sh || status=1
 exit $status

@@ -280,7 +280,9 @@ int CWavPara::ReadWave(const std::string& path)
         return 2;
     }
 
-    // Step 11.
+    // Step 11.  A section is always served from one cache block, so it is
+    // never longer than a block (only a memo file can ask for more).
+    m_sectionLimit = std::min(m_sectionLimit, m_cacheLength);
     const int32_t sectionLength = std::max(std::min(m_sectionLimit, total), 0);
     const int32_t step = total / kOverviewTarget + 1;
     const int32_t overviewLength = total / step;
@@ -421,6 +423,10 @@ void CWavPara::EnsureSectionCached()
     if (m_sectionStart >= m_cacheStart && sectionEnd <= cacheEnd)
         return;
     int32_t start = m_sectionStart - m_cacheLength / 2;
+    // A section longer than half a block would reach past the end of a
+    // block centred on its start: the block then ends where it ends.
+    if (static_cast<int64_t>(start) + m_cacheLength < sectionEnd)
+        start = static_cast<int32_t>(sectionEnd - m_cacheLength);
     if (start < 0)
         start = 0;
     if (start > m_totalLength - m_cacheLength)

@@ -415,6 +415,31 @@ int Single(const Command& command)
     return kCliOk;
 }
 
+}  // namespace
+
+std::string CliOneLine(const std::string& text)
+{
+    std::string out;
+    for (const unsigned char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+namespace {
+
 // Runs body and turns its errors into one line on err and the exit status.
 template <typename Body>
 int ReportingErrors(std::ostream& err, const Body& body)
@@ -422,13 +447,13 @@ int ReportingErrors(std::ostream& err, const Body& body)
     try {
         return body();
     } catch (const UsageError& error) {
-        err << "larkspan-cli: " << error.message << " (larkspan-cli --help lists the options)\n";
+        err << "larkspan-cli: " << CliOneLine(error.message) << " (larkspan-cli --help lists the options)\n";
         return kCliUsage;
     } catch (const Failure& failure) {
-        err << "larkspan-cli: " << failure.message << "\n";
+        err << "larkspan-cli: " << CliOneLine(failure.message) << "\n";
         return kCliFailed;
     } catch (const std::exception& error) {
-        err << "larkspan-cli: " << error.what() << "\n";
+        err << "larkspan-cli: " << CliOneLine(error.what()) << "\n";
         return kCliFailed;
     }
 }

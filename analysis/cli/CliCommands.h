@@ -22,6 +22,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 // The usage text that --help prints.
 std::string CliUsage();
 
+// An argument or path as error messages quote it: control characters are
+// written escaped (\n, \t, \x01), so that every error stays one line.
+std::string CliOneLine(const std::string& text);
+
 // A frame analysed as the spectrogram command analyses it, for the commands
 // that build on that analysis.
 struct CliFrameAnalysis {

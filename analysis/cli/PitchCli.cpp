@@ -51,7 +51,7 @@ int RunPitchCommand(const std::vector<std::string>& args, std::ostream&, std::os
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error || !std::filesystem::is_directory(dir)) {
-        err << "larkspan-cli: cannot create the output folder " << dir.string() << "\n";
+        err << "larkspan-cli: cannot create the output folder " << CliOneLine(dir.string()) << "\n";
         return kCliFailed;
     }
     const std::filesystem::path path = dir / "pitch.csv";
@@ -59,7 +59,7 @@ int RunPitchCommand(const std::vector<std::string>& args, std::ostream&, std::os
     file << PitchTable(analysis);
     file.close();
     if (!file) {
-        err << "larkspan-cli: cannot write " << path.string() << "\n";
+        err << "larkspan-cli: cannot write " << CliOneLine(path.string()) << "\n";
         return kCliFailed;
     }
     return kCliOk;

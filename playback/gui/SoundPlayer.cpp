@@ -299,6 +299,7 @@ MMBoardSoundFile::~MMBoardSoundFile()
 
 void MMBoardSoundFile::Play()
 {
+    SettleEnd();
     if (!m_outputDevice || !m_decodedStream)
         return;
     if (m_state == State::Paused) {
@@ -316,6 +317,7 @@ void MMBoardSoundFile::Play()
 
 void MMBoardSoundFile::Pause()
 {
+    SettleEnd();
     if (m_state != State::Playing || !m_outputDevice)
         return;
     m_outputDevice->Pause(true);
@@ -324,6 +326,7 @@ void MMBoardSoundFile::Pause()
 
 void MMBoardSoundFile::Resume()
 {
+    SettleEnd();
     if (m_state != State::Paused || !m_outputDevice)
         return;
     if (m_outputDevice->Pause(false))
@@ -353,6 +356,7 @@ void MMBoardSoundFile::SetPosition(SoundTime time)
 {
     if (!m_decodedStream)
         return;
+    SettleEnd();
     const playback::PcmFormat& format = m_decodedStream->Format();
     const uint64_t frame = playback::TimeToFrame(time, static_cast<uint32_t>(format.sampleRate));
     // A whole frame, so that channels and bytes stay in step.
@@ -372,6 +376,12 @@ bool MMBoardSoundFile::IsStopped()
     // any more: it counts as stopped.
     return m_state == State::Stopped ||
            (m_state == State::Playing && (m_finished.load() || !m_outputDevice->IsCurrent()));
+}
+
+void MMBoardSoundFile::SettleEnd()
+{
+    if (m_state == State::Playing && IsStopped())
+        m_state = State::Stopped;
 }
 
 bool MMBoardSoundFile::IsPaused() { return m_state == State::Paused; }

@@ -158,6 +158,10 @@ private:
     };
     enum class State { Stopped, Playing, Paused };
     static std::size_t Fill(void* self, uint8_t* out, std::size_t len);
+    // A stream that played to its end, or whose device another sound took
+    // over, is stopped from then on: Pause leaves it alone, and Play and
+    // SetPosition treat it as any stopped stream.
+    void SettleEnd();
 
     std::unique_ptr<SoundOutput> m_outputDevice;
     std::unique_ptr<std::FILE, FileCloser> m_inputStream;

@@ -91,6 +91,8 @@ TEST_F(CliTest, reportsEveryCommandLineErrorAsOneLineAndStatusTwo)
         {"single", "x.wav", "--out", "d", "--noise", "3.5e38"},
         {"single", "x.wav", "--out", "d", "--repeat", "5"},          // not an option of single
         {"info", "a.wav", "b.wav"},
+        {"trans\ncode", "x.wav"},                                  // a line break in what is quoted
+        {"spectrogram", "x.wav", "--out", "d", "--hop", "1\r\n2"},
     };
     for (const auto& args : cases) {
         EXPECT_EQ(Run(args), kCliUsage) << (args.empty() ? "" : args[0]);
@@ -117,6 +119,11 @@ TEST_F(CliTest, infoPrintsTheHeaderValuesAndFailsOnAMissingFile)
 
     EXPECT_EQ(Run({"info", (m_dir / "missing.wav").string()}), kCliFailed);
     EXPECT_NE(m_err.str().find("result 2"), std::string::npos);
+    // A path with a line break is quoted escaped: still one line.
+    EXPECT_EQ(Run({"info", (m_dir / "two\nlines.wav").string()}), kCliFailed);
+    const std::string err = m_err.str();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("two\\nlines.wav"), std::string::npos) << err;
 }
 
 TEST_F(CliTest, spectrogramWritesTheMatricesOfTheRun)

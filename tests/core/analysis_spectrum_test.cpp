@@ -392,4 +392,23 @@ TEST(AllCores, countsTheCoresThisThreadMayRunOn)
     EXPECT_EQ(AllCores(), CPU_COUNT(&before));
 }
 
+// A workspace used for one transform size after another (the band size of
+// the normal sense mode stays 4) gives what a fresh workspace gives.
+TEST(SingleSpectrum, oneWorkspaceServesOneSizeAfterAnother)
+{
+    const std::vector<double> slice = Speech(4096, 1000);
+    CSliceWorkspace reused;
+    for (int f : {4096, 2048, 4096, 1024}) {
+        const int h = f / 2;
+        std::vector<double> ps(h), ds(h), ar(h), dr(h), ps2(h), ds2(h), ar2(h), dr2(h);
+        ASSERT_EQ(SingleSpectrum(reused, slice.data(), f, 0, 0.0005, ps.data(), ds.data(), ar.data(), dr.data()), 0)
+            << f;
+        CSliceWorkspace fresh;
+        ASSERT_EQ(SingleSpectrum(fresh, slice.data(), f, 0, 0.0005, ps2.data(), ds2.data(), ar2.data(), dr2.data()),
+                  0);
+        EXPECT_EQ(ds, ds2) << f;
+        EXPECT_EQ(dr, dr2) << f;
+    }
+}
+
 }  // namespace

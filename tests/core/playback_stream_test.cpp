@@ -245,6 +245,65 @@ TEST(AiffFormat, readsSixteenBitBigEndianData)
     EXPECT_FALSE(ParseWave(MemoryReader(bytes.data(), bytes.size()), bytes.size()));
 }
 
+// An AIFF file of 16-bit mono samples at `rate` Hz (written as the 80-bit
+// extended value AIFF uses) whose sound chunk is declared `ssndSize` bytes
+// long.
+std::vector<uint8_t> AiffAtRate(uint32_t rate, const std::vector<uint8_t>& data, uint32_t ssndSize)
+{
+    std::vector<uint8_t> a;
+    PutTag(a, "FORM");
+    Put32BE(a, static_cast<uint32_t>(4 + 26 + 8 + ssndSize));
+    PutTag(a, "AIFF");
+    PutTag(a, "COMM");
+    Put32BE(a, 18);
+    Put16BE(a, 1);
+    Put32BE(a, static_cast<uint32_t>(data.size() / 2));
+    Put16BE(a, 16);
+    int exponent = 0;
+    while ((uint64_t{rate} >> (exponent + 1)) != 0)
+        ++exponent;
+    Put16BE(a, static_cast<uint32_t>(16383 + exponent));
+    const uint64_t mantissa = uint64_t{rate} << (63 - exponent);
+    Put32BE(a, static_cast<uint32_t>(mantissa >> 32));
+    Put32BE(a, static_cast<uint32_t>(mantissa & 0xFFFFFFFFu));
+    PutTag(a, "SSND");
+    Put32BE(a, ssndSize);
+    Put32BE(a, 0);
+    Put32BE(a, 0);
+    a.insert(a.end(), data.begin(), data.end());
+    return a;
+}
+
+TEST(AiffFormat, playsRatesUpTo384000Hz)
+{
+    const struct {
+        uint32_t rate;
+        bool playable;
+    } rows[] = {{8000, true}, {44100, true}, {384000, true}, {384001, false}};
+    for (const auto& row : rows) {
+        const std::vector<uint8_t> bytes = AiffAtRate(row.rate, Pattern(40), 8 + 40);
+        const auto f = ParseAiff(MemoryReader(bytes.data(), bytes.size()), bytes.size());
+        ASSERT_EQ(f.has_value(), row.playable) << row.rate;
+        if (f) {
+            EXPECT_EQ(f->sampleRate, static_cast<int32_t>(row.rate));
+            EXPECT_EQ(f->dataLength, 40u);
+        }
+    }
+}
+
+TEST(AiffFormat, soundChunkOfOnlyItsHeaderHoldsNoSamples)
+{
+    const std::vector<uint8_t> bytes = AiffAtRate(22050, {}, 8);
+    const auto f = ParseAiff(MemoryReader(bytes.data(), bytes.size()), bytes.size());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->dataLength, 0u);
+    EXPECT_EQ(f->dataOffset, bytes.size());
+    // Seven bytes cannot hold the chunk's offset and block fields.
+    std::vector<uint8_t> cut = AiffAtRate(22050, {}, 7);
+    cut.pop_back();
+    EXPECT_FALSE(ParseAiff(MemoryReader(cut.data(), cut.size()), cut.size()));
+}
+
 TEST(AiffFormat, rejectsEightBitAndWaveFiles)
 {
     const std::vector<uint8_t> eight = Aiff(1, 8, Pattern(10));
@@ -339,6 +398,51 @@ TEST(StreamSourceTest, restartsOnWholeFramesAndEndsAtTheEnd)
     EXPECT_TRUE(source.Drained());
     uint8_t buf[64];
     EXPECT_EQ(source.Pull(buf, sizeof buf), 0u);
+}
+
+// A data chunk followed by another chunk: whatever the source was doing
+// before, a new start delivers the data from the offset (back to a whole
+// frame) to the end of the data chunk, never the chunk behind it.
+TEST(StreamSourceTest, everyStartDeliversTheDataFromItsOffsetToTheEndOfTheChunk)
+{
+    const std::vector<uint8_t> data = Pattern(4 * 100000);  // several rings' worth
+    std::vector<uint8_t> bytes = Wave(2, 44100, 16, data);
+    PutTag(bytes, "LIST");
+    Put32LE(bytes, 4096);
+    bytes.insert(bytes.end(), 4096, 0xEE);
+    TempFile temp(bytes);
+    const auto format = ParseWave(FileReader(temp.file.get()), *FileSize(temp.file.get()));
+    ASSERT_TRUE(format);
+    ASSERT_EQ(format->dataLength, data.size());
+    StreamSource source(temp.file.get(), *format, StreamSource::kChunk);
+
+    const struct {
+        const char* name;
+        uint64_t offset;
+        std::size_t pullFirst;  // bytes taken before the next start
+    } starts[] = {
+        {"fromZero", 0, 8000},
+        {"sameOffsetAgain", 0, 0},
+        {"insideAFrame", 4 * 30000 + 2, 4000},
+        {"nearTheEnd", data.size() - 4 * 3 - 1, 0},
+        {"backToAnEarlierFrame", 4 * 7, 0},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.name);
+        const uint64_t expected = s.offset - s.offset % 4;
+        source.Start(s.offset);
+        EXPECT_EQ(source.Position(), expected);
+        if (s.pullFirst > 0) {  // a start while the reader is busy filling
+            std::vector<uint8_t> some(s.pullFirst);
+            source.Pull(some.data(), some.size());
+            source.Start(s.offset);
+            EXPECT_EQ(source.Position(), expected);
+        }
+        const std::vector<uint8_t> got = PullAll(source, 4100, 4);
+        ASSERT_EQ(got.size(), data.size() - expected);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + static_cast<std::ptrdiff_t>(expected)));
+        EXPECT_EQ(source.Position(), data.size());
+    }
 }
 
 TEST(StreamSourceTest, endsWhereATruncatedFileEnds)

@@ -186,6 +186,21 @@ const HeaderRow kHeaderRows[] = {
      },
      2},
     {"headerOnly", [] { Header h = GoldenHeader(0); return std::vector<uint8_t>(h.begin(), h.end()); }, 0},
+    // Cut right after the bits field: the bits are judged before the missing
+    // "data" tag (64-bit integers are a size the reader does not convert).
+    {"sixtyFourBitCutAfterTheBits",
+     [] {
+         Header h = GoldenHeader(200);
+         Put16(h, 34, 64);
+         return std::vector<uint8_t>(h.begin(), h.begin() + 36);
+     },
+     5},
+    {"sixteenBitCutAfterTheBits",
+     [] {
+         Header h = GoldenHeader(200);
+         return std::vector<uint8_t>(h.begin(), h.begin() + 36);
+     },
+     2},
 };
 
 class AWavHeader : public TempDirTest, public ::testing::WithParamInterface<HeaderRow> {};
@@ -463,6 +478,38 @@ TEST(AWavParaConstruction, hasTheSpecifiedDefaults)
     EXPECT_EQ(limited.m_sectionLimit, 100000);
 }
 
+// Every number not given a starting value of its own starts at 0, and no
+// array or file is held: a fresh object reads as "no data" everywhere.
+TEST(AWavParaConstruction, startsWithEveryOtherNumberAtZero)
+{
+    for (const CWavPara& w : {CWavPara(), CWavPara(100000)}) {
+        EXPECT_EQ(w.m_readBufferSize, 0);
+        EXPECT_EQ(w.m_peak, (std::array<int16_t, 6>{}));
+        EXPECT_EQ(w.m_pathSize, 0);
+        EXPECT_TRUE(w.m_path.empty());
+        EXPECT_EQ(w.m_sectionLength, 0);
+        EXPECT_EQ(w.m_cacheStart, 0);
+        EXPECT_EQ(w.m_overviewLength, 0);
+        EXPECT_EQ(w.m_sectionStart, 0);
+        EXPECT_EQ(w.m_totalLength, 0);
+        EXPECT_EQ(w.m_frameOffset, 0);
+        EXPECT_EQ(w.m_frameOffsetMax, 0);
+        EXPECT_EQ(w.m_samplesPerSliderUnit, 0.0);
+        EXPECT_EQ(w.m_sampleFreq, 0);
+        EXPECT_EQ(w.m_quantBit, 0);
+        EXPECT_EQ(w.m_freqLow, 0);
+        EXPECT_EQ(w.m_freqHigh, 0);
+        EXPECT_EQ(w.m_dBLow, 0.0);
+        EXPECT_EQ(w.m_dBHigh, 0.0);
+        EXPECT_FALSE(w.m_sectionSamples16);
+        EXPECT_FALSE(w.m_readBuffer);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_FALSE(w.m_cache[c]);
+            EXPECT_FALSE(w.m_overview[c]);
+        }
+    }
+}
+
 // ------------------------------------------------------------ display range
 
 struct RangeRow {
@@ -561,6 +608,38 @@ TEST_F(AWavFile, smallCacheMovesTheBlockForMonoAndStereo)
             for (int32_t i = 0; i < w.m_cacheLength; ++i)
                 for (int c = 0; c < channels; ++c)
                     ASSERT_EQ(w.m_cache[c][i], expected(w.m_cacheStart + i, c)) << i;
+        }
+    }
+}
+
+// Sections longer than half a cache block, and a section limit beyond the
+// block, which is cut to the block: every section is read right wherever it
+// lies.
+TEST_F(AWavFile, longSectionsStayInsideTheMovedBlock)
+{
+    constexpr int64_t kPositions = 500;
+    const fs::path p = Path("l.wav");
+    WriteBytes(p, Concat(GoldenHeader(kPositions * 2), InterleavedData(kPositions, 1)));
+    const struct {
+        int32_t limit;
+        int32_t expectSection;
+    } rows[] = {{80, 80}, {100, 100}, {300, 100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.limit);
+        CWavPara w(row.limit);
+        w.m_cacheLength = 100;
+        ASSERT_EQ(w.ReadWave(p.string()), 0);
+        ASSERT_EQ(w.m_sectionLength, row.expectSection);
+        EXPECT_EQ(w.m_sectionLimit, row.expectSection);
+        for (const int32_t start : {300, 0, 150, 400 - (row.expectSection - 100), 199}) {
+            SCOPED_TRACE(start);
+            w.m_sectionStart = start;
+            w.LoadSection();
+            w.LoadSection16();
+            for (int32_t i = 0; i < w.m_sectionLength; ++i) {
+                ASSERT_EQ(w.m_sectionSamples[i], static_cast<double>(Pattern(start + i, 0))) << i;
+                ASSERT_EQ(w.m_sectionSamples16[i], Pattern(start + i, 0)) << i;
+            }
         }
     }
 }

@@ -3,12 +3,6 @@
 // CWavPara::ReadWave on the same bytes (an in-memory file) must agree, the
 // samples read must be the converted samples of the file, and continuous
 // play must open exactly what the reader reads (at rates a device plays).
-//
-// Build and run by hand:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     tests/fuzz/fuzz_wav_chunks.cpp wave/WavLayout.cpp wave/CWavPara.cpp \
-//     wave/RegularFile.cpp playback/SoundFormat.cpp -o /tmp/fuzz_wav_chunks
-//   /tmp/fuzz_wav_chunks -max_total_time=30 tests/fuzz/corpus/wav_chunks
 #include <sys/mman.h>
 #include <unistd.h>
 

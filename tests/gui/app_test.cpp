@@ -125,25 +125,43 @@ TEST_F(AppWindow, prevMemoWithoutMemoOnlyLogs)
 }
 
 // A key pressed in `window` (the window with the focus): the char hook event
-// that the toolkit sends it first, going up to the frame.
-void PressKey(wxWindow* window, int key)
+// that the toolkit sends it first, going up to the frame.  True when the
+// event went on to the window (skipped by the frame's hook).
+bool PressKey(wxWindow* window, int key)
 {
     window->SetFocus();
     wxKeyEvent event(wxEVT_CHAR_HOOK);
     event.m_keyCode = key;
     event.SetEventObject(window);
     window->ProcessWindowEvent(event);
+    return event.GetSkipped();
 }
 
+// The memo commands act once any memo is current, the first (index 0)
+// included.
+TEST_F(AppWindow, memoCommandsActOnTheFirstMemoToo)
+{
+    StartWith("");
+    frame->m_currentMemo = 0;
+    for (int id : {ID_PREV_MEMO, ID_NEXT_MEMO, ID_SHOW_SCRIPT, ID_HIDE_SCRIPT}) {
+        frame->m_lboxLog->Clear();
+        SendCommand(*frame, id);
+        EXPECT_FALSE(HasLogLine(*frame, "メモのある位置にいません。まず適当なメモを表示してください")) << id;
+    }
+}
+
+// The arrow keys are logged; every key, logged or not, goes on to the
+// control that has the focus.
 TEST_F(AppWindow, arrowKeysOnlyLog)
 {
     StartWith("");
     wxWindow* button = frame->FindWindow(ID_READ);
     ASSERT_NE(button, nullptr);
-    for (auto [key, line] : {std::pair{WXK_LEFT, "prev memo by left key."}, std::pair{WXK_RIGHT, "next memo by right key."}}) {
+    for (auto [key, line] : {std::pair{WXK_LEFT, "prev memo by left key."}, std::pair{WXK_RIGHT, "next memo by right key."},
+                             std::pair{static_cast<wxKeyCode>('A'), ""}}) {
         frame->m_lboxLog->Clear();
-        PressKey(button, key);
-        EXPECT_EQ(LogLines(*frame), std::vector<std::string>{line});
+        EXPECT_TRUE(PressKey(button, key)) << key;
+        EXPECT_EQ(LogLines(*frame), *line ? std::vector<std::string>{line} : std::vector<std::string>{});
     }
 }
 
@@ -344,7 +362,8 @@ TEST_F(AppWindow, defaultsFollowTheSamplingFrequency)
 {
     const std::string dir = MakeTempDir();
     struct Case { int rate; int fft; int high; double low; bool tooLow; };
-    for (const Case& c : {Case{8000, 2048, 4000, -130.0, true}, Case{44100, 4096, 8000, -160.0, false}}) {
+    for (const Case& c : {Case{8000, 2048, 4000, -130.0, true}, Case{22049, 2048, 6000, -130.0, false},
+                          Case{22050, 4096, 8000, -160.0, false}, Case{44100, 4096, 8000, -160.0, false}}) {
         const std::string path = dir + "/r" + std::to_string(c.rate) + ".wav";
         WriteTestWav(path, c.rate, 1, c.rate * 3);
         StartWith(wxString::FromUTF8(path));

@@ -629,6 +629,20 @@ TEST_F(CanvasShapeDrag, dropMovesTheShapeAndSavesThePositions)
     EXPECT_EQ(listener.calls, std::vector<std::string>{"SaveMemoPositions"});
 }
 
+// A shape whose drag image is the text "test string." moves the same way.
+TEST_F(CanvasShapeDrag, aShapeDraggedAsTextMovesToo)
+{
+    shape->m_dragKind = 2;
+    Mouse(wxEVT_LEFT_DOWN, 105, 35);
+    Mouse(wxEVT_MOTION, 120, 40, true);
+    ASSERT_EQ(canvas->m_dragState, 2);
+    ASSERT_NE(canvas->m_dragImage, nullptr);
+    Mouse(wxEVT_LEFT_UP, 155, 50);
+    EXPECT_EQ(shape->m_position, wxPoint(150, 45));
+    EXPECT_TRUE(shape->m_visible);
+    EXPECT_EQ(listener.calls, std::vector<std::string>{"SaveMemoPositions"});
+}
+
 TEST_F(CanvasShapeDrag, dropLeftOfTheCanvasKeepsTheOldPlace)
 {
     Mouse(wxEVT_LEFT_DOWN, 105, 35);
@@ -637,6 +651,62 @@ TEST_F(CanvasShapeDrag, dropLeftOfTheCanvasKeepsTheOldPlace)
     Mouse(wxEVT_LEFT_UP, -10, 35);
     EXPECT_EQ(shape->m_position, wxPoint(100, 30));
     EXPECT_TRUE(shape->m_visible);
+    EXPECT_EQ(listener.calls, std::vector<std::string>{"SaveMemoPositions"});
+}
+
+// Another program takes the pointer away in the middle of a drag: the drag
+// ends where it is, the shape shows again at its old place, nothing is
+// saved, and the next drag works as usual.
+TEST_F(CanvasShapeDrag, lostCaptureEndsTheDragWithoutMovingTheShape)
+{
+    Mouse(wxEVT_LEFT_DOWN, 105, 35);
+    Mouse(wxEVT_MOTION, 120, 40, true);
+    ASSERT_EQ(canvas->m_dragState, 2);
+    if (canvas->HasCapture())
+        canvas->ReleaseMouse();  // the capture is already gone when this is reported
+    wxMouseCaptureLostEvent lost(canvas->GetId());
+    lost.SetEventObject(canvas);
+    canvas->ProcessWindowEvent(lost);
+    EXPECT_EQ(canvas->m_dragState, 0);
+    EXPECT_EQ(canvas->m_dragImage, nullptr);
+    EXPECT_EQ(canvas->m_draggedShape, nullptr);
+    EXPECT_TRUE(shape->m_visible);
+
+    Mouse(wxEVT_MOTION, 150, 45, true);
+    Mouse(wxEVT_LEFT_UP, 155, 50);
+    EXPECT_EQ(shape->m_position, wxPoint(100, 30));
+    EXPECT_TRUE(listener.calls.empty());
+
+    Mouse(wxEVT_LEFT_DOWN, 105, 35);
+    Mouse(wxEVT_MOTION, 150, 45, true);
+    Mouse(wxEVT_LEFT_UP, 155, 50);
+    EXPECT_EQ(shape->m_position, wxPoint(150, 45));
+    EXPECT_EQ(listener.calls, std::vector<std::string>{"SaveMemoPositions"});
+}
+
+// The memo's shapes are rebuilt while a shape is being dragged: the drag
+// ends with them, gives the pointer back, and the release that follows
+// moves and saves nothing.
+TEST_F(CanvasShapeDrag, clearingTheShapesEndsTheDrag)
+{
+    Mouse(wxEVT_LEFT_DOWN, 105, 35);
+    Mouse(wxEVT_MOTION, 120, 40, true);
+    ASSERT_EQ(canvas->m_dragState, 2);
+    canvas->ClearShapes();
+    EXPECT_TRUE(canvas->m_shapes.empty());
+    EXPECT_EQ(canvas->m_dragState, 0);
+    EXPECT_EQ(canvas->m_dragImage, nullptr);
+    EXPECT_FALSE(canvas->HasCapture());
+
+    Mouse(wxEVT_MOTION, 150, 45, true);
+    Mouse(wxEVT_LEFT_UP, 155, 50);
+    EXPECT_TRUE(listener.calls.empty());
+
+    DragShape* fresh = AddShape("title", {100, 30}, 4, 0);
+    Mouse(wxEVT_LEFT_DOWN, 105, 35);
+    Mouse(wxEVT_MOTION, 150, 45, true);
+    Mouse(wxEVT_LEFT_UP, 155, 50);
+    EXPECT_EQ(fresh->m_position, wxPoint(150, 45));
     EXPECT_EQ(listener.calls, std::vector<std::string>{"SaveMemoPositions"});
 }
 

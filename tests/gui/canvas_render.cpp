@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -89,8 +91,9 @@ TEST_P(CanvasGreyLevels, mapTheLevelRangeOntoBlackToWhite)
     host.canvas->SetAxes(16000, 0, 8000);
     host.canvas->SetSpectrogram(matrix.data(), K, H, 16000, 512, 0, 8000, kDbLow, kDbHigh);
     const wxImage image = host.canvas->GetPictureImage();
-    EXPECT_EQ(Grey(image, 102, 52), c.grey);
-    EXPECT_EQ(Grey(image, 60, 20), c.grey);
+    // Grey: red, green and blue alike.
+    EXPECT_EQ(At(image, 102, 52), (Rgb{c.grey, c.grey, c.grey}));
+    EXPECT_EQ(At(image, 60, 20), (Rgb{c.grey, c.grey, c.grey}));
     EXPECT_EQ(host.canvas->m_displayMode, 2);
 }
 
@@ -158,6 +161,51 @@ TEST(CanvasSpectrogram, highFrequencyAboveHalfTheRateIsDrawnUpToHalfTheRate)
     EXPECT_EQ(Grey(image, 100, 102 - 62), 255);
 }
 
+// --- frequency axis ---
+
+// Rows of a column inside the plot area (rows 3 .. H - 4) that are white.
+std::vector<int> WhiteRows(const wxImage& image, int x)
+{
+    std::vector<int> rows;
+    for (int y = 3; y <= image.GetHeight() - 4; ++y)
+        if (At(image, x, y) == (Rgb{255, 255, 255}))
+            rows.push_back(y);
+    return rows;
+}
+
+struct TickCase {
+    const char* name;
+    int rate, low, high;
+    std::vector<int> minorRows;  // ticks 2..6 (plot rows only)
+    std::vector<int> majorRows;  // ticks 2..8, every 5000 Hz
+};
+
+void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
+
+class CanvasFrequencyAxis : public ::testing::TestWithParam<TickCase> {};
+
+// On a 104-pixel picture a tick at f lies on row 102 - (f - low)·100/(top - low)
+// (integer division), top being the smaller of the upper frequency and half
+// the rate; ticks every 1000 Hz, every 100 Hz below a 1000 Hz span.
+TEST_P(CanvasFrequencyAxis, ticksSitOnTheirFrequencies)
+{
+    const TickCase& c = GetParam();
+    CanvasHost host({204, 104});
+    host.canvas->SetAxes(c.rate, c.low, c.high);
+    const wxImage image = host.canvas->GetPictureImage();
+    EXPECT_EQ(WhiteRows(image, 4), c.minorRows);
+    EXPECT_EQ(WhiteRows(image, 7), c.majorRows);
+    EXPECT_EQ(WhiteRows(image, 10), std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, CanvasFrequencyAxis,
+    ::testing::Values(TickCase{"thousands", 16000, 0, 8000, {15, 27, 40, 52, 65, 77, 90}, {40}},
+                      TickCase{"hundredsAboveALowerBound", 16000, 250, 950, {10, 24, 38, 52, 67, 81, 95}, {}},
+                      TickCase{"cutAtHalfTheRate", 8000, 0, 6000, {27, 52, 77}, {}},
+                      TickCase{"spanOfExactly1000Hz", 16000, 500, 1500, {52}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- waveforms ---
 
 // Groups of four equal samples alternating between two levels: joined by
@@ -213,6 +261,49 @@ TEST(CanvasSingleSpectrum, rangesInHertzBecomeBins)
     EXPECT_EQ(CountInRect(image, 3, 30, 400, 50, [](Rgb p) { return p.r < 128; }), 0);
 }
 
+// A falling line, -1 dB every 4 bins: each column of the plot shows it on
+// the row of its own bin's level.
+struct SpectrumLineCase {
+    const char* name;
+    int lowBin, highBin;
+    double dBLow, dBHigh;
+    std::vector<std::pair<int, int>> columnRows;  // (x, y) on the line
+};
+
+void PrintTo(const SpectrumLineCase& c, std::ostream* os) { *os << c.name; }
+
+class CanvasSpectrumLine : public ::testing::TestWithParam<SpectrumLineCase> {};
+
+TEST_P(CanvasSpectrumLine, followsTheLevelsOfTheBinsInView)
+{
+    const SpectrumLineCase& c = GetParam();
+    CanvasHost host({404, 104});
+    std::vector<double> spectrum(400);
+    for (int i = 0; i < 400; ++i)
+        spectrum[i] = -i / 4.0;
+    host.canvas->SetSingleSpectrum(spectrum.data(), 400, c.lowBin, c.highBin, c.dBLow, c.dBHigh);
+    const wxImage image = host.canvas->GetPictureImage();
+    for (const auto& [x, y] : c.columnRows) {
+        std::vector<int> dark;
+        for (int row = 3; row <= 100; ++row)
+            if (Grey(image, x, row) < 128)
+                dark.push_back(row);
+        ASSERT_FALSE(dark.empty()) << x;
+        EXPECT_EQ(dark.front(), y) << x;
+        EXPECT_LE(dark.back(), y + 1) << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, CanvasSpectrumLine,
+    ::testing::Values(
+        // One bin per pixel from x = 2, 1 dB per row: bin i at row 4 + i/4.
+        SpectrumLineCase{"allBins", 0, 400, -100.0, 0.0, {{42, 14}, {202, 54}, {362, 94}}},
+        // Bins 100..300 over 400 pixels (bin i at x = 2i - 198) and levels
+        // -120..-20 dB: level v at row -16 - v.
+        SpectrumLineCase{"middleBinsAndLevels", 100, 300, -120.0, -20.0, {{42, 14}, {202, 34}, {362, 54}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- pitch overlay ---
 
 TEST(CanvasPitchOverlay, pitchJumpLeavesAGapButTotalPowerGoesOn)
@@ -242,6 +333,42 @@ TEST(CanvasPitchOverlay, pitchJumpLeavesAGapButTotalPowerGoesOn)
     EXPECT_EQ(CountInRect(image, gapFrom, 102, gapTo, 102, is(midnight)), gapTo - gapFrom + 1);
 }
 
+// 2000 slices on 399 picture columns: groups of five slices become one
+// stroke each.  The scale runs from 200 Hz at the bottom to 800 Hz at the
+// top of a 200-row plot, so pitch p lies on row 202 - (p - 200)/3.
+TEST(CanvasPitchOverlay, groupsOfSlicesOnAScaleThatStartsAbove0Hz)
+{
+    CanvasHost host({404, 204});
+    constexpr int K = 2000, H = 8;
+    std::vector<double> matrix(static_cast<std::size_t>(K) * H, -200.0);  // black
+    host.canvas->SetAxes(16000, 0, 8000);
+    host.canvas->SetSpectrogram(matrix.data(), K, H, 16000, 512, 0, 8000, kDbLow, kDbHigh);
+    // First half: every group holds 400 and 600 Hz.  Second half: every
+    // group holds a slice without pitch, so no pitch stroke.
+    std::vector<double> pitch(K), power(K, 0.5);
+    for (int k = 0; k < K; ++k)
+        pitch[k] = k < K / 2 ? (k % 5 == 0 ? 600.0 : 400.0) : (k % 5 == 0 ? 0.0 : 500.0);
+    host.canvas->SetPitchCurves(pitch.data(), K, 800.0, 200.0, nullptr, power.data(), nullptr);
+    const wxImage image = host.canvas->GetPictureImage();
+
+    const wxColour coral("CORAL"), midnight("MIDNIGHT BLUE");
+    auto is = [](const wxColour& c) { return [c](Rgb p) { return Near(p, c); }; };
+    // Strokes from row 68 (600 Hz) to row 135 (400 Hz) in every column of
+    // the first half, nothing below them.
+    constexpr int columns = 181 - 20;
+    EXPECT_GE(CountInRect(image, 20, 70, 180, 133, is(coral)), columns * 64 * 95 / 100);
+    EXPECT_EQ(CountInRect(image, 20, 140, 180, 200, is(coral)), 0);
+    EXPECT_EQ(CountInRect(image, 20, 3, 180, 64, is(coral)), 0);
+    // The second half has no pitch, but the total power goes on (row 102).
+    EXPECT_EQ(CountInRect(image, 210, 3, 360, 200, is(coral)), 0);
+    EXPECT_GT(CountInRect(image, 210, 102, 360, 102, is(midnight)), 140);
+    // Pitch axis ticks every 100 Hz from 200 Hz: 300 Hz on row 169 up to
+    // 700 Hz on row 36.
+    for (int y : {169, 136, 102, 69, 36})
+        EXPECT_TRUE(Near(At(image, 400, y), coral)) << y;
+    EXPECT_FALSE(Near(At(image, 400, 152), coral));
+}
+
 TEST(CanvasPitchOverlay, needsATimeFrequencyPicture)
 {
     CanvasHost host({404, 204});
@@ -268,6 +395,7 @@ TEST(CanvasRender, forgottenDataDrawsNoContent)
     const wxImage image = host.canvas->GetPictureImage();
     ASSERT_EQ(image.GetSize(), wxSize(300, 150));
     EXPECT_EQ(Grey(image, 150, 75), 0);  // black plot area, no picture
+    EXPECT_EQ(Grey(image, 295, 145), 0);  // down to the new size's corner
     EXPECT_EQ(host.canvas->m_pitchCurve, nullptr);
     EXPECT_EQ(host.canvas->m_matrix, nullptr);
     EXPECT_EQ(host.canvas->m_playLength, 0);

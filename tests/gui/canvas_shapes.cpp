@@ -67,6 +67,23 @@ INSTANTIATE_TEST_SUITE_P(Priorities, DragShapePicture,
                          ::testing::Values(PriorityCase{0, 255, 0, 0}, PriorityCase{1, 0, 255, 0},
                                            PriorityCase{2, 0, 127, 255}, PriorityCase{7, 0, 127, 255}));
 
+// The label is drawn in a 10-point font: the picture has exactly the size
+// the label takes in it (which differs from its size in 9 or 11 points).
+TEST(DragShapeLabel, takesTheSizeOfItsTextInTenPoints)
+{
+    const wxString label = "Memo 42: the vowel is longer here";
+    auto extent = [&label](int points) {
+        wxBitmap work(800, 30, 32);
+        wxMemoryDC dc(work);
+        dc.SetFont(wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false));
+        return dc.GetTextExtent(label);
+    };
+    const DragShape shape(label, 0);
+    EXPECT_EQ(shape.m_image.GetSize(), extent(10));
+    ASSERT_NE(extent(9), extent(10));
+    ASSERT_NE(extent(11), extent(10));
+}
+
 TEST(DragShapeHitTest, includesLeftAndTopEdgesButNotRightAndBottom)
 {
     DragShape shape(wxBitmap(30, 12), 0);

@@ -1,6 +1,7 @@
 // The parameter panel of the real window: the block after a read and the
 // confirm command with its checks.
 #include <climits>
+#include <wx/button.h>
 
 #include "GuiTest.h"
 #include "analysis/CWorkMemory.h"
@@ -52,6 +53,41 @@ TEST_F(ParamPanel, showsTheFiveLineBlockAfterLoading)
     EXPECT_EQ(frame->m_postext->GetValue(), " 0 - 0.000[s]  ");
     EXPECT_NEAR(frame->m_frameSeconds, 440320.0 / 44100, 1e-12);
     EXPECT_TRUE(frame->m_filenametext->GetValue().EndsWith("ten.wav"));
+}
+
+wxButton* FindButton(wxWindow* root, const wxString& label)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetLabelText() == label)
+            return button;
+        if (wxButton* found = FindButton(child, label))
+            return found;
+    }
+    return nullptr;
+}
+
+// A click on the real button: it redraws every canvas for the window's
+// present size, stops the sound and confirms the block.
+TEST_F(ParamPanel, theConfirmButtonRedrawsStopsAndConfirms)
+{
+    wxButton* button = FindButton(frame, wxString::FromUTF8("パラメータ確認"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetLabel(), wxString::FromUTF8("&パラメータ確認"));
+    frame->SetSize(frame->GetSize() + wxSize(60, 40));
+    ASSERT_TRUE(WaitFor([&] { return frame->m_canvasPanel->PictureSizeDiffers(); }));
+    SendCommand(*frame, ID_PLAY);
+    ASSERT_TRUE(frame->m_refreshTimer.IsRunning());
+    frame->m_lboxLog->Clear();
+
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->HandleWindowEvent(click);
+
+    EXPECT_EQ(LogLines(*frame), (std::vector<std::string>{"パラメータを確認します。", "パラメータを確認しました。"}));
+    EXPECT_FALSE(frame->m_refreshTimer.IsRunning());
+    for (myCanvasPanel* canvas :
+         {frame->m_canvasPanelUp, frame->m_canvasPanel, frame->m_canvasPanelSub, frame->m_canvasPanelSub2})
+        EXPECT_FALSE(canvas->PictureSizeDiffers());
 }
 
 TEST_F(ParamPanel, unchangedBlockConfirmsWithoutRecomputing)
@@ -109,6 +145,36 @@ TEST_F(ParamPanel, fineSenseModeReallocatesAndReanalyses)
     EXPECT_NE(Text().find("[SenseMode(normal or fine)]= fine \n"), std::string::npos);
     EXPECT_TRUE(HasLogLine(*frame, "need re-calculation memory  0 - 0.000[s]  moved."));
 }
+
+// One analysis value changed on its own (the slice count still fits) is a
+// new set-up: the work memory is sized for it and the frame analysed anew.
+struct OneValueCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    int fftSize, hop;
+};
+
+void PrintTo(const OneValueCase& c, std::ostream* os) { *os << c.name; }
+
+class ParamPanelOneValue : public ParamPanel, public ::testing::WithParamInterface<OneValueCase> {};
+
+TEST_P(ParamPanelOneValue, isANewSetUp)
+{
+    const OneValueCase& c = GetParam();
+    Confirm(c.from, c.to);
+    EXPECT_EQ(frame->m_workPara->m_fftSize, c.fftSize);
+    EXPECT_EQ(frame->m_workPara->m_hop, c.hop);
+    EXPECT_EQ(frame->m_workPara->m_sliceCount, 853);
+    EXPECT_EQ(frame->m_workPara->m_frameLength, c.fftSize + c.hop * 852);
+    EXPECT_TRUE(HasLogLine(*frame, "need re-calculation memory  0 - 0.000[s]  moved."));
+    EXPECT_NE(Text().find("[ExcutionSize]=" + std::to_string(c.fftSize + c.hop * 852) + " "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ParamPanelOneValue,
+                         ::testing::Values(OneValueCase{"transformSize", "[SsftSize]=4096", "[SsftSize]=2048", 2048, 512},
+                                           OneValueCase{"interval", "[Interval]=512", "[Interval]=256", 4096, 256}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParamPanel, blockWithoutSenseModeConfirmsInNormalMode)
 {

@@ -135,6 +135,41 @@ TEST_F(NavigationWindow, firstSliderDragAfterAStepIsIgnored)
     EXPECT_TRUE(HasLogLine(*frame, paramblock::FormatPositionText(Wave().m_frameOffsetMax, 16000) + " moved."));
 }
 
+// Zooming to a play range makes a shorter frame: the slider then spans the
+// new largest frame offset, and stands where the zoomed frame starts.
+TEST_F(NavigationWindow, zoomToThePlayRangeRescalesTheSlider)
+{
+    Load(40000);
+    frame->m_canvasPanelUp->m_playStart = 2000;
+    frame->m_canvasPanelUp->m_playLength = 20000;
+    frame->ZoomToPlayRange();
+    // K = (20000 - 2048 - 1)/512 = 35 slices: E = 2048 + 512·34 = 19456.
+    ASSERT_EQ(frame->m_workPara->m_frameLength, 19456);
+    ASSERT_EQ(Wave().m_frameOffset, 2000);
+    EXPECT_EQ(Wave().m_frameOffsetMax, 40000 - 19456);
+    EXPECT_DOUBLE_EQ(Wave().m_samplesPerSliderUnit, (40000 - 19456) / 10000.0);
+    EXPECT_EQ(frame->m_slider->GetValue(), static_cast<int>(2000 / 2.0544));
+
+    Scroll(wxEVT_SCROLL_CHANGED, 5000);
+    EXPECT_EQ(Wave().m_frameOffset, static_cast<int32_t>(5000 * 2.0544));
+    EXPECT_TRUE(FrameMatchesSection());
+}
+
+// A play range with room for fewer than ten slices is refused: the log says
+// so and the frame stays as it was.
+TEST_F(NavigationWindow, zoomToARangeTooShortForTenSlicesIsRefused)
+{
+    Load(40000);
+    const int32_t frameLength = frame->m_workPara->m_frameLength;
+    frame->m_canvasPanelUp->m_playStart = 1000;
+    frame->m_canvasPanelUp->m_playLength = 2048 + 10 * 512;  // (q - F - 1)/512 = 9
+    frame->m_lboxLog->Clear();
+    frame->ZoomToPlayRange();
+    EXPECT_EQ(LogLines(*frame), std::vector<std::string>{"data length not enough."});
+    EXPECT_EQ(frame->m_workPara->m_frameLength, frameLength);
+    EXPECT_EQ(Wave().m_frameOffset, 0);
+}
+
 TEST_F(NavigationWindow, otherScrollEventsDoNothing)
 {
     Load(40000);

@@ -3,6 +3,7 @@
 // compared with the recording; the dummy driver stands in for a device
 // where only the flow matters.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +175,48 @@ TEST_F(SoundWindow, rangePlayHearsExactlyTheRangeOfChannelOne)
     ShutdownSoundSystem();  // closes the device and its file
 
     EXPECT_TRUE(HeardExactly(ReadBytes(heard), ChannelOneBytes(wav, 2, 1000, 3000)));
+}
+
+// The disk driver without a delay of its own paces its output at the rate
+// the device was opened with, so a recording played at a higher rate than
+// its own would end early.  A second recording at another rate must get a
+// device of its own rate (its output goes to a second file).
+TEST_F(SoundWindow, rangePlayComesOutAtTheRecordingsOwnRate)
+{
+    UseDriver("disk");
+    StartWith("");
+    for (const int rate : {22050, 16000}) {
+        SCOPED_TRACE(rate);
+        const std::string wav = dir + "/r" + std::to_string(rate) + ".wav";
+        WriteTestWav(wav, rate, 1, 3 * rate);
+        SetEnv("SDL_DISKAUDIOFILE", dir + "/heard" + std::to_string(rate) + ".raw");
+        ASSERT_TRUE(WaitFor([&] { return !frame->m_playGuard; }));
+        frame->m_filePath = frame->m_fileName = wxString::FromUTF8(wav);
+        frame->ReadData();
+        ASSERT_EQ(frame->m_wavePara->m_sampleFreq, rate);
+        frame->m_canvasPanelUp->m_playStart = 0;
+        frame->m_canvasPanelUp->m_playLength = 2 * rate;  // two seconds
+
+        const auto start = std::chrono::steady_clock::now();
+        SendCommand(*frame, ID_PLAY);
+        ASSERT_TRUE(frame->m_sound && frame->m_sound->IsOk());
+        ASSERT_TRUE(WaitFor([&] { return !frame->m_sound->IsPlaying(); }));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The last of the 1024-sample buffers is handed out one buffer
+        // period (64 ms at most) before the two seconds are over; at
+        // 22050 Hz the 16000 Hz samples would be gone after 1.45 s.
+        EXPECT_GE(seconds, 1.8);
+    }
+    frame->StopSound();
+    frame->m_sound.reset();
+    ShutdownSoundSystem();  // closes the device and its file
+
+    for (const int rate : {22050, 16000}) {
+        const std::string wav = dir + "/r" + std::to_string(rate) + ".wav";
+        EXPECT_TRUE(HeardExactly(ReadBytes(dir + "/heard" + std::to_string(rate) + ".raw"),
+                                 ChannelOneBytes(wav, 1, 0, 2 * rate)))
+            << rate;
+    }
 }
 
 TEST_F(SoundWindow, continuousPlayStreamsTheFileFromTheSectionStart)
@@ -387,6 +430,69 @@ TEST_F(SoundWindow, mediaFilesOpenOnlyWhatCanBeStreamed)
     EXPECT_FALSE(OpenMediaFile(wxString::FromUTF8(text)));
     EXPECT_FALSE(OpenMediaFile(wxString::FromUTF8(dir + "/missing.wav")));
 }
+
+// What was heard last is exactly `expected`, followed only by silence.
+::testing::AssertionResult HeardLast(const std::vector<uint8_t>& output, const std::vector<uint8_t>& expected)
+{
+    const auto at = std::find_end(output.begin(), output.end(), expected.begin(), expected.end());
+    if (at == output.end())
+        return ::testing::AssertionFailure() << "the samples are not in the " << output.size() << " bytes played";
+    if (!std::all_of(at + static_cast<std::ptrdiff_t>(expected.size()), output.end(), [](uint8_t b) { return b == 0; }))
+        return ::testing::AssertionFailure() << "other sound after the samples";
+    return ::testing::AssertionSuccess();
+}
+
+// A stopped stream ignores Pause; the next Play starts it from the position
+// last set, whether it never played, was stopped, or played to its end.
+enum class History { NeverPlayed, Stopped, PlayedToTheEnd };
+
+const char* Name(History h)
+{
+    switch (h) {
+    case History::NeverPlayed: return "neverPlayed";
+    case History::Stopped: return "stopped";
+    default: return "playedToTheEnd";
+    }
+}
+void PrintTo(History h, std::ostream* os) { *os << Name(h); }
+
+class StoppedStreamWindow : public SoundWindow, public ::testing::WithParamInterface<History> {};
+
+TEST_P(StoppedStreamWindow, pauseThenPlayStartsFromItsPosition)
+{
+    const std::string heard = UseDiskDriver();
+    const std::string wav = dir + "/stream.wav";
+    const int rate = 16000, frames = 3 * rate;
+    WriteTestWav(wav, rate, 1, frames);
+    auto file = OpenMediaFile(wxString::FromUTF8(wav));
+    ASSERT_TRUE(file);
+    if (GetParam() == History::Stopped) {
+        file->Play();
+        file->Stop();
+    } else if (GetParam() == History::PlayedToTheEnd) {
+        file->SetPosition(playback::SecondsToTime(2));
+        file->Play();
+        ASSERT_TRUE(WaitFor([&] { return file->IsStopped(); }, std::chrono::seconds(20)));
+    }
+    ASSERT_TRUE(file->IsStopped());
+
+    file->SetPosition(playback::SecondsToTime(1));
+    file->Pause();
+    EXPECT_FALSE(file->IsPaused());
+    EXPECT_TRUE(file->IsStopped());
+    file->Play();
+    EXPECT_FALSE(file->IsStopped());
+    EXPECT_EQ(playback::TotalSeconds(file->GetPosition()), 1u);
+    ASSERT_TRUE(WaitFor([&] { return file->IsStopped(); }, std::chrono::seconds(20)));
+    file.reset();
+    ShutdownSoundSystem();  // closes the device and its file
+
+    EXPECT_TRUE(HeardLast(ReadBytes(heard), ChannelOneBytes(wav, 1, rate, frames - rate)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Histories, StoppedStreamWindow,
+                         ::testing::Values(History::NeverPlayed, History::Stopped, History::PlayedToTheEnd),
+                         [](const auto& info) { return std::string(Name(info.param)); });
 
 // Without a sound device: range play is silent and says nothing, continuous
 // play shows its message box once and goes on until the first page tick
