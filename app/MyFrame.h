@@ -4,6 +4,7 @@
 // memo/, sources/); this header is their common meeting point.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ class CWavPara;
 class CWorkMemory;
 class RangeSound;
 class MMBoardFile;
+namespace playback {
+class TourSignal;
+}
 
 class MyFrame : public wxFrame, public IProcMemoListener {
 public:
@@ -136,6 +140,9 @@ public:
     void ShowImageItem(const wxString& itemText, int x, int y, int index, int priority);
     void StartTour(bool fromNext);
     void StopTour();
+    // Stops a running tour without handling any event and returns once its
+    // thread has ended: the window is going away.
+    void EndTourForClose();
     void LeaveCurrentMemo();
 
     // --- IProcMemoListener ---
@@ -223,11 +230,16 @@ public:
     int32_t m_priorlimitCopy = 0;
     wxCheckBox* m_containSsft = nullptr;
     bool m_containSsftCopy = false;
-    double m_frameSeconds = 0.0;      // shown as "[ExcutionSec]="
+    // Shown as "[ExcutionSec]="; the tour thread reads it for its pauses.
+    std::atomic<double> m_frameSeconds = 0.0;
     wxString m_memoHeaderLine;
     wxString m_memoCompanionText;
     int32_t m_dataOrigin = 0;         // 0 wav, 1 memo file, 2 old memo file, 3 transcript
-    bool m_busy = false;
+    // A memo tour or search runs; the tour thread clears it when it ends.
+    std::atomic<bool> m_busy = false;
+    // The running (or last) memo tour's stop request and handled memos;
+    // null when no tour was started since the last stop.
+    std::shared_ptr<playback::TourSignal> m_tour;
     std::unique_ptr<CWavPara> m_wavePara;
     std::unique_ptr<CWorkMemory> m_workPara;
     wxTimer m_refreshTimer;
