@@ -39,10 +39,22 @@
 //   plays.  Only then does it stop the sound, so nothing the tour started
 //   is heard after the stop.  A computation always ends by itself, and the
 //   thread ends without the GUI thread, so the wait ends.  Tour events that
-//   arrive after the stop request are dropped: the tour is over.  A stop
-//   that the end of a cancelled computation asks for while StopTour is
-//   already waiting (StopTour -> event -> OnWorkerEvent -> StopTour) only
-//   stops the sound; the outer call finishes the stop.
+//   arrive after the stop request are dropped: the tour is over.
+//
+//   Where a stop finds the two threads, and how each case ends:
+//   - thread pausing with the lock, or sleeping after a post, or waiting
+//     for its memo to be handled: it wakes at once, leaves the lock if it
+//     holds it, and ends;
+//   - thread waiting for the lock while the GUI thread owns it for a
+//     computation (the stop button, or a stop from code): the thread gives
+//     up waiting and ends without the lock; the GUI thread goes on owning
+//     it until StopTour's wait has handled the computation's end;
+//   - the computation was cancelled: OnWorkerEvent leaves the lock first,
+//     then calls StopTour, which finds the thread in any of the places
+//     above;
+//   - cancelled while StopTour already waits for the computation (StopTour
+//     -> event -> OnWorkerEvent -> StopTour): the inner call only stops the
+//     sound; the outer one sees the computation gone and finishes the stop.
 //
 // * The thread list (MyApp::m_tourThreads) is only touched under its own
 //   lock.  A thread removes itself in OnExit, after which the toolkit
