@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <new>
 
+#include "wave/CWavPara.h"  // PrepareForFilling
+
 namespace {
 
 bool UsableFftSize(int fftSize)
@@ -82,6 +84,18 @@ int CWorkMemory::Prepare(int fftSize, int dataLength, int fine, int hop, int sli
                  "work memory for F %d, K %d\n",
                  __FILE__, fftSize, sliceCount);
     return 1;
+}
+
+void CWorkMemory::MapForRun(bool powerMatrices)
+{
+    const std::size_t matrix = static_cast<std::size_t>(m_fftSize / 2) * m_sliceCount * sizeof(double);
+    if (powerMatrices) {
+        PrepareForFilling(m_stdPower.get(), matrix);
+        PrepareForFilling(m_recoveryPower.get(), matrix);
+    }
+    PrepareForFilling(m_stdDb.get(), matrix);
+    PrepareForFilling(m_recoveryDb.get(), matrix);
+    PrepareForFilling(m_frameSamples.get(), static_cast<std::size_t>(m_frameLength) * sizeof(double));
 }
 
 int CWorkMemory::FitSliceCount(int fftSize, int dataLength, int hop, int& sliceCount)

@@ -28,6 +28,13 @@ public:
     // that count); 2 otherwise, K unchanged.
     static int FitSliceCount(int fftSize, int dataLength, int hop, int& sliceCount);
 
+    // Maps the large arrays a run writes (huge pages where the system gives
+    // them, all pages in one call), so that the run pays no page fault per
+    // 4 KiB on first touch: the frame, the decibel matrices and, unless a
+    // run converts in place, the power matrices.  A hint; nothing changes
+    // when it is refused.
+    void MapForRun(bool powerMatrices = true);
+
     // Frees every array and workspace; the sizes stay.
     void Release();
 

@@ -6,8 +6,9 @@
 
 namespace {
 
-enum class PlanShape { RealForward, RealInverse, Sliding };
-using PlanKey = std::tuple<PlanShape, int, int>;
+enum class PlanShape { RealForward, RealInverse, Sliding, Spaced, Interleaved };
+// shape, n, count, and the distance or stride of the last two shapes
+using PlanKey = std::tuple<PlanShape, int, int, int>;
 
 struct PlanCache {
     std::mutex mutex;
@@ -23,7 +24,7 @@ PlanCache& Cache()
     return *cache;
 }
 
-fftw_plan CreatePlan(PlanShape shape, int n, int count)
+fftw_plan CreatePlan(PlanShape shape, int n, int count, int spacing)
 {
     // FFTW_ESTIMATE keeps planning cheap and the choice of algorithm, and so
     // the rounding of every result, the same from run to run.
@@ -51,19 +52,37 @@ fftw_plan CreatePlan(PlanShape shape, int n, int count)
                                       nullptr, 1, static_cast<int>(bins),
                                       flags | FFTW_PRESERVE_INPUT);
     }
+    case PlanShape::Spaced: {
+        FftwDoubles in = AllocateDoubles(static_cast<std::size_t>(spacing) * count + n);
+        FftwComplexes out = AllocateComplex(bins * count);
+        if (!in || !out) return nullptr;
+        int size = n;
+        return fftw_plan_many_dft_r2c(1, &size, count, in.get(), nullptr, 1, spacing, out.get(),
+                                      nullptr, 1, static_cast<int>(bins),
+                                      flags | FFTW_PRESERVE_INPUT);
+    }
+    case PlanShape::Interleaved: {
+        FftwDoubles in = AllocateDoubles(static_cast<std::size_t>(spacing) * n);
+        FftwComplexes out = AllocateComplex(bins * count);
+        if (!in || !out) return nullptr;
+        int size = n;
+        return fftw_plan_many_dft_r2c(1, &size, count, in.get(), nullptr, spacing, 1, out.get(),
+                                      nullptr, 1, static_cast<int>(bins),
+                                      flags | FFTW_PRESERVE_INPUT);
+    }
     }
     return nullptr;
 }
 
-fftw_plan GetPlan(PlanShape shape, int n, int count)
+fftw_plan GetPlan(PlanShape shape, int n, int count, int spacing = 0)
 {
     try {
         PlanCache& cache = Cache();
         std::lock_guard<std::mutex> lock(cache.mutex);
-        const PlanKey key{shape, n, count};
+        const PlanKey key{shape, n, count, spacing};
         auto found = cache.plans.find(key);
         if (found != cache.plans.end()) return found->second;
-        fftw_plan plan = CreatePlan(shape, n, count);
+        fftw_plan plan = CreatePlan(shape, n, count, spacing);
         if (plan == nullptr) return nullptr;
         try {
             cache.plans.emplace(key, plan);
@@ -102,4 +121,14 @@ fftw_plan RealInversePlan(int n)
 fftw_plan SlidingForwardPlan(int n, int count)
 {
     return GetPlan(PlanShape::Sliding, n, count);
+}
+
+fftw_plan SpacedForwardPlan(int n, int count, int distance)
+{
+    return GetPlan(PlanShape::Spaced, n, count, distance);
+}
+
+fftw_plan InterleavedForwardPlan(int n, int count, int stride)
+{
+    return GetPlan(PlanShape::Interleaved, n, count, stride);
 }

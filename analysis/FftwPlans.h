@@ -28,3 +28,10 @@ fftw_plan RealInversePlan(int n);
 // apart (in, in + 1, ..., in + count - 1; the input is preserved) and whose
 // outputs lie n/2 + 1 complex values apart.
 fftw_plan SlidingForwardPlan(int n, int count);
+// count real-to-complex transforms of n points whose inputs start distance
+// samples apart (the input is preserved), outputs n/2 + 1 values apart.
+fftw_plan SpacedForwardPlan(int n, int count, int distance);
+// count real-to-complex transforms of n points over interleaved inputs:
+// transform j reads in[j], in[j + stride], in[j + 2*stride], ...; outputs
+// n/2 + 1 values apart.
+fftw_plan InterleavedForwardPlan(int n, int count, int stride);

@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 inline constexpr int kMaxParts = 64;
 
 template <typename Body>
@@ -37,8 +41,14 @@ void ParallelChunks(std::size_t count, int parts, const Body& body)
     for (std::thread& thread : threads) thread.join();
 }
 
-// Number of threads for "all cores" (at least 1).
+// Number of threads for "all cores": the cores this process may run on (its
+// affinity mask, as set by taskset or a container), at least 1.
 inline int AllCores()
 {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }

@@ -1,5 +1,7 @@
 #include "analysis/SliceWorkspace.h"
 
+#include "analysis/BandPhases.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -36,7 +38,12 @@ void CSliceWorkspace::Release()
     m_rows.reset();
     m_bandRe.reset();
     m_bandIm.reset();
-    m_forward = m_inverse = m_sliding = nullptr;
+    m_anchors.reset();
+    m_phases.reset();
+    m_signal.reset();
+    m_bandSpectra.reset();
+    m_forward = m_inverse = m_sliding = m_anchorPlan = m_bandPlan = nullptr;
+    m_lastSliding = false;
 }
 
 int CSliceWorkspace::Setup(int fftSize, int bandSize, int bandLo, int bandHi)
@@ -61,14 +68,31 @@ int CSliceWorkspace::Setup(int fftSize, int bandSize, int bandLo, int bandHi)
     m_rows = AllocateDoubles(static_cast<std::size_t>(bandHi - bandLo + 1) * f);
     m_bandRe = AllocateDoubles(std::max<std::size_t>(n, blockCount));
     m_bandIm = AllocateDoubles(std::max<std::size_t>(n, blockCount));
-    const bool allocated = m_window && m_input && m_spectrum && m_whitened && m_bandOut &&
-                           m_rows && m_bandRe && m_bandIm && m_bandTables.Build(bandSize) == 0;
+    bool allocated = m_window && m_input && m_spectrum && m_whitened && m_bandOut &&
+                     m_rows && m_bandRe && m_bandIm && m_bandTables.Build(bandSize) == 0;
+    const int bands = bandHi - bandLo + 1;
+    const bool sliding = bandLo >= 1 && 2 * bandHi < bandSize && bands <= bandphases::kLanes &&
+                         fftSize % bandphases::kAnchorStep == 0;
+    if (allocated && sliding) {
+        const std::size_t anchors = f / bandphases::kAnchorStep;
+        m_anchors = AllocateComplex(anchors * bandBins);
+        m_phases = AllocateDoubles(f * bandphases::kLanes);
+        m_signal = AllocateDoubles(f * bandphases::kLanes);
+        m_bandSpectra = AllocateComplex(static_cast<std::size_t>(bands) * (f / 2 + 1));
+        allocated = m_anchors && m_phases && m_signal && m_bandSpectra;
+    }
     if (allocated) {
         m_forward = RealForwardPlan(fftSize);
         m_inverse = RealInversePlan(fftSize);
         m_sliding = SlidingForwardPlan(bandSize, blockCount);
+        if (sliding) {
+            m_anchorPlan = SpacedForwardPlan(bandSize, fftSize / bandphases::kAnchorStep,
+                                             bandphases::kAnchorStep);
+            m_bandPlan = InterleavedForwardPlan(fftSize, bands, bandphases::kLanes);
+        }
     }
-    if (!allocated || m_forward == nullptr || m_inverse == nullptr || m_sliding == nullptr) {
+    if (!allocated || m_forward == nullptr || m_inverse == nullptr || m_sliding == nullptr ||
+        (sliding && (m_anchorPlan == nullptr || m_bandPlan == nullptr))) {
         Release();
         return 1;
     }
@@ -81,19 +105,37 @@ int CSliceWorkspace::Setup(int fftSize, int bandSize, int bandLo, int bandHi)
     return 0;
 }
 
-const double* CSliceWorkspace::BandRow(int band) const
+double CSliceWorkspace::BandValue(int band, int position) const
 {
-    if (!Ready() || band < m_bandLo || band > m_bandHi) return nullptr;
-    return m_rows.get() + static_cast<std::size_t>(band - m_bandLo) * m_fftSize;
+    if (!Ready() || band < m_bandLo || band > m_bandHi || position < 0 || position >= m_fftSize)
+        return 0.0;
+    if (m_lastSliding)
+        return m_phases[static_cast<std::size_t>(position) * bandphases::kLanes + (band - m_bandLo)];
+    return m_rows[static_cast<std::size_t>(band - m_bandLo) * m_fftSize + position];
 }
 
-void CSliceWorkspace::StandardPower(const double* slice, double* power, double* phase)
+bool CSliceWorkspace::SlidingBands(int kind) const
 {
-    const int f = m_fftSize;
-    const int half = f / 2;
-    const double scale = 1.0 / f;  // exact: f is a power of two
-    for (int i = 0; i < f; ++i) m_input[i] = slice[i] * m_window[i];
+    return kind == 2 && m_anchorPlan != nullptr;
+}
+
+bool CSliceWorkspace::Silent(const double* slice) const
+{
+    const auto [lowest, highest] = std::minmax_element(slice, slice + m_fftSize);
+    return *highest - *lowest < kSilenceSpan;
+}
+
+// The windowed slice into m_input and its transform into m_spectrum.
+void CSliceWorkspace::ForwardWindowed(const double* slice)
+{
+    for (int i = 0; i < m_fftSize; ++i) m_input[i] = slice[i] * m_window[i];
     fftw_execute_dft_r2c(m_forward, m_input.get(), m_spectrum.get());
+}
+
+void CSliceWorkspace::PowerOfSpectrum(double* power, double* phase) const
+{
+    const int half = m_fftSize / 2;
+    const double scale = 1.0 / m_fftSize;  // exact: F is a power of two
     for (int i = 0; i < half; ++i) {
         const double re = m_spectrum[i][0] * scale;
         const double im = m_spectrum[i][1] * scale;
@@ -102,15 +144,21 @@ void CSliceWorkspace::StandardPower(const double* slice, double* power, double* 
     }
 }
 
-// Flattens the magnitude spectrum of the windowed slice (in m_input) while
-// keeping its phase, and writes the whitened slice into m_whitened with the
-// last sample repeated n - 1 times behind it (the band window's edge rule).
-void CSliceWorkspace::WhitenSlice(double noise)
+void CSliceWorkspace::StandardPower(const double* slice, double* power, double* phase)
+{
+    ForwardWindowed(slice);
+    PowerOfSpectrum(power, phase);
+}
+
+// Flattens the magnitude spectrum of the windowed slice (in m_spectrum)
+// while keeping its phase, and writes the whitened slice into m_whitened
+// with the last sample repeated n - 1 times behind it (the band window's
+// edge rule).  m_spectrum is used up.
+void CSliceWorkspace::WhitenSpectrum(double noise)
 {
     const int f = m_fftSize;
     const int half = f / 2;
     const double scale = 1.0 / f;
-    fftw_execute_dft_r2c(m_forward, m_input.get(), m_spectrum.get());
 
     double largest = 0.0;
     for (int i = 1; i < half; ++i) {
@@ -168,7 +216,7 @@ void CSliceWorkspace::FillShortBandRows()
 // end of the slice the window holds repeated samples and the exact transform
 // gives bands with an imaginary part of exactly 0; a rounding residue there
 // would turn a phase of +pi into -pi.
-void CSliceWorkspace::FillExactBandPosition(int position, int kind)
+void CSliceWorkspace::ExactBandPosition(int position, int kind)
 {
     const int f = m_fftSize;
     for (int l = 0; l < m_bandSize; ++l) {
@@ -179,8 +227,11 @@ void CSliceWorkspace::FillExactBandPosition(int position, int kind)
     for (int band = m_bandLo; band <= m_bandHi; ++band) {
         const double re = m_bandRe[band];
         const double im = m_bandIm[band];
-        double* row = m_rows.get() + static_cast<std::size_t>(band - m_bandLo) * f;
-        row[position] = kind == 0 ? re : BinPhase(re, im, re * re + im * im);
+        const double value = kind == 0 ? re : BinPhase(re, im, re * re + im * im);
+        if (SlidingBands(kind))
+            m_phases[static_cast<std::size_t>(position) * bandphases::kLanes + (band - m_bandLo)] = value;
+        else
+            m_rows[static_cast<std::size_t>(band - m_bandLo) * f + position] = value;
     }
 }
 
@@ -216,8 +267,47 @@ void CSliceWorkspace::FillBandRows(int kind)
             }
         }
     }
-    FillExactBandPosition(f - 2, kind);
-    FillExactBandPosition(f - 1, kind);
+    ExactBandPosition(f - 2, kind);
+    ExactBandPosition(f - 1, kind);
+}
+
+// Phase-increment bands by the sliding transform: anchor spectra every 64
+// positions, the positions in between by the recurrence, the last two
+// positions by the radix-2 transform itself (see ExactBandPosition); then
+// the unwrapped, windowed increments of all bands and their transforms.
+void CSliceWorkspace::FillSlidingBands()
+{
+    const int f = m_fftSize;
+    fftw_execute_dft_r2c(m_anchorPlan, m_whitened.get(), m_anchors.get());
+    bandphases::SlidePhases(m_whitened.get(), f, m_bandSize, m_bandLo, m_bandHi - m_bandLo + 1,
+                            m_anchors.get(), m_phases.get());
+    ExactBandPosition(f - 2, 2);
+    ExactBandPosition(f - 1, 2);
+    bandphases::UnwrapPhases(m_phases.get(), m_window.get(), f, m_signal.get());
+    fftw_execute_dft_r2c(m_bandPlan, m_signal.get(), m_bandSpectra.get());
+}
+
+// Power of every band's increments (bins 1 and 2 taken from bin 3) added to
+// recovery band after band, as the restoration defines the sum.
+void CSliceWorkspace::AccumulateSlidingBands(double* recovery)
+{
+    const int f = m_fftSize;
+    const int half = f / 2;
+    const double scale = 1.0 / f;
+    const std::size_t bins = static_cast<std::size_t>(half) + 1;
+    for (int band = m_bandLo; band <= m_bandHi; ++band) {
+        const fftw_complex* spectrum = m_bandSpectra.get() + static_cast<std::size_t>(band - m_bandLo) * bins;
+        const double re3 = spectrum[3][0] * scale;
+        const double im3 = spectrum[3][1] * scale;
+        const double third = re3 * re3 + im3 * im3;
+        recovery[1] = recovery[1] + third;
+        recovery[2] = recovery[2] + third;
+        for (int i = 3; i < half; ++i) {
+            const double re = spectrum[i][0] * scale;
+            const double im = spectrum[i][1] * scale;
+            recovery[i] = recovery[i] + (re * re + im * im);
+        }
+    }
 }
 
 // Band signal of one band, its windowed power spectrum, added to recovery.
@@ -250,18 +340,38 @@ void CSliceWorkspace::AccumulateBand(int band, int kind, double* recovery)
     // bin 0 receives weight * 0
 }
 
-void CSliceWorkspace::Restore(const double* slice, double noise, int kind, double* recovery)
+void CSliceWorkspace::RestoreSpectrum(double noise, int kind, double* recovery)
 {
-    const int f = m_fftSize;
-    const int half = f / 2;
-    const auto [lowest, highest] = std::minmax_element(slice, slice + f);
-    if (*highest - *lowest < kSilenceSpan) {
-        std::fill(recovery, recovery + half, -1.0);
+    std::fill(recovery, recovery + m_fftSize / 2, 0.0);
+    WhitenSpectrum(noise);
+    m_lastSliding = SlidingBands(kind);
+    if (m_lastSliding) {
+        FillSlidingBands();
+        AccumulateSlidingBands(recovery);
         return;
     }
-    std::fill(recovery, recovery + half, 0.0);
-    for (int i = 0; i < f; ++i) m_input[i] = slice[i] * m_window[i];
-    WhitenSlice(noise);
     FillBandRows(kind);
     for (int band = m_bandLo; band <= m_bandHi; ++band) AccumulateBand(band, kind, recovery);
+}
+
+void CSliceWorkspace::Restore(const double* slice, double noise, int kind, double* recovery)
+{
+    if (Silent(slice)) {
+        std::fill(recovery, recovery + m_fftSize / 2, -1.0);
+        return;
+    }
+    ForwardWindowed(slice);
+    RestoreSpectrum(noise, kind, recovery);
+}
+
+void CSliceWorkspace::Analyse(const double* slice, double noise, int kind, double* power,
+                              double* phase, double* recovery)
+{
+    ForwardWindowed(slice);
+    PowerOfSpectrum(power, phase);
+    if (Silent(slice)) {
+        std::fill(recovery, recovery + m_fftSize / 2, -1.0);
+        return;
+    }
+    RestoreSpectrum(noise, kind, recovery);
 }

@@ -48,19 +48,33 @@ public:
     // slice spanning less than 5 sample units gives -1 in every bin.
     void Restore(const double* slice, double noise, int kind, double* recovery);
 
+    // Both of the above with one forward transform of the windowed slice
+    // (the restoration whitens the same spectrum): power and recovery get
+    // F/2 values, phase (may be null) the standard phases.
+    void Analyse(const double* slice, double noise, int kind, double* power, double* phase,
+                 double* recovery);
+
     // Results of the last Restore, for inspection: the whitened slice (F
-    // samples) and the band values of band l (bandLo <= l <= bandHi, F
-    // positions; kind 0 real parts, kind 2 phases).
+    // samples) and the value of band l (bandLo <= l <= bandHi) at a position
+    // 0..F-1 (kind 0 the real part, kind 2 the phase); 0 for a band or
+    // position outside.
     const double* Whitened() const { return m_whitened.get(); }
-    const double* BandRow(int band) const;
+    double BandValue(int band, int position) const;
 
 private:
     void Release();
-    void WhitenSlice(double noise);
+    bool Silent(const double* slice) const;
+    void ForwardWindowed(const double* slice);
+    void PowerOfSpectrum(double* power, double* phase) const;
+    void RestoreSpectrum(double noise, int kind, double* recovery);
+    void WhitenSpectrum(double noise);
+    bool SlidingBands(int kind) const;
     void FillBandRows(int kind);
     void FillShortBandRows();
-    void FillExactBandPosition(int position, int kind);
+    void ExactBandPosition(int position, int kind);
     void AccumulateBand(int band, int kind, double* recovery);
+    void FillSlidingBands();
+    void AccumulateSlidingBands(double* recovery);
 
     int m_fftSize = 0;
     int m_bandSize = 0;
@@ -80,4 +94,13 @@ private:
     fftw_plan m_forward = nullptr;
     fftw_plan m_inverse = nullptr;
     fftw_plan m_sliding = nullptr;
+    // Phase-increment bands (up to 32 bands below n/2): sliding transform
+    // between anchor spectra, values kept position by position.
+    bool m_lastSliding = false;    // the last Restore filled m_phases
+    FftwComplexes m_anchors;       // F/64 * (n/2 + 1)
+    FftwDoubles m_phases;          // F * 32 band phases
+    FftwDoubles m_signal;          // F * 32 windowed phase increments
+    FftwComplexes m_bandSpectra;   // bands * (F/2 + 1)
+    fftw_plan m_anchorPlan = nullptr;
+    fftw_plan m_bandPlan = nullptr;
 };

@@ -45,6 +45,16 @@ int ComputeSpectrogram(CWorkMemory& work, double noise, const RunProgress& progr
                        const RunCancelled& cancelled, int threadCount)
 {
     if (!Prepared(work)) return kRunNotPrepared;
+    return ComputeSpectrogramInto(work, noise, work.m_stdPower.get(), work.m_recoveryPower.get(),
+                                  progress, cancelled, threadCount);
+}
+
+int ComputeSpectrogramInto(CWorkMemory& work, double noise, double* stdColumns,
+                           double* recoveryColumns, const RunProgress& progress,
+                           const RunCancelled& cancelled, int threadCount)
+{
+    if (!Prepared(work) || stdColumns == nullptr || recoveryColumns == nullptr)
+        return kRunNotPrepared;
 
     std::mutex reportLock;  // serialises the callbacks
     std::atomic<bool> stop{false};
@@ -72,8 +82,7 @@ int ComputeSpectrogram(CWorkMemory& work, double noise, const RunProgress& progr
             if (k >= sliceCount) break;
             const double* slice = work.m_frameSamples.get() + static_cast<std::size_t>(k) * work.m_hop;
             SpectrogramColumn(workspace, slice, work.m_fftSize, work.m_fine, noise,
-                              work.m_stdPower.get() + k * bins,
-                              work.m_recoveryPower.get() + k * bins);
+                              stdColumns + k * bins, recoveryColumns + k * bins);
             std::lock_guard<std::mutex> lock(reportLock);
             ++done;
             try {

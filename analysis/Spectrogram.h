@@ -31,6 +31,14 @@ using RunCancelled = std::function<bool()>;
 int ComputeSpectrogram(CWorkMemory& work, double noise, const RunProgress& progress,
                        const RunCancelled& cancelled, int threadCount = 0);
 
+// The same run with the columns written to stdColumns and recoveryColumns
+// (K*H values each) instead of the power matrices: the command line
+// computes straight into the decibel matrices and converts them in place
+// (FinishSpectrogram of Spectrum.h with stdDb == stdPower).
+int ComputeSpectrogramInto(CWorkMemory& work, double noise, double* stdColumns,
+                           double* recoveryColumns, const RunProgress& progress,
+                           const RunCancelled& cancelled, int threadCount = 0);
+
 // Finishing step of a completed run: both matrices to decibels on one scale
 // (m_stdDb, m_recoveryDb; the power matrices are rescaled in place), then
 // the recovery columns aligned to the standard ones.  Works on threadCount

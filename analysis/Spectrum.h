@@ -53,5 +53,8 @@ int SpectrogramColumn(CSliceWorkspace& workspace, const double* slice, int fftSi
                       double noise, double* stdColumn, double* recoveryColumn);
 
 // Decibel conversion on one scale over all columns, then level alignment.
+// stdDb may be stdPower and recoveryDb recoveryPower (conversion in place);
+// otherwise the power matrices are left rescaled as ToDecibelPair leaves
+// them.  The result does not depend on the number of threads.
 void FinishSpectrogram(double* stdPower, double* stdDb, double* recoveryPower, double* recoveryDb,
                        int sliceCount, int bins, int kind, int threads = 1);

@@ -43,4 +43,8 @@ enum {
     ID_PLAY_GUARD_TIMER = 5058,
     ID_MP3_DOWNLOAD_TIMER = 5059,
     ID_MP3_DECODE_TIMER = 5060,
+    // Playback speed shortcuts: above the toolkit's own stock ids.
+    ID_SPEED_SLOWER = 6001,
+    ID_SPEED_FASTER = 6002,
+    ID_SPEED_NORMAL = 6003,
 };

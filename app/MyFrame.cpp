@@ -11,9 +11,11 @@
 
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
+#include "app/ProgramIcon.h"
 #include "app/log/LboxLogger.h"
 #include "canvas/myCanvasPanel.h"
 #include "playback/gui/SoundPlayer.h"
+#include "playback/gui/StretchedSound.h"
 #include "wave/CWavPara.h"
 
 namespace {
@@ -48,6 +50,7 @@ MyFrame::MyFrame(const wxString& title)
       m_mp3downloadTimer(this, ID_MP3_DOWNLOAD_TIMER),
       m_mp3decodeTimer(this, ID_MP3_DECODE_TIMER)
 {
+    SetIcons(ProgramIcons());
     BuildLayout();
     BuildMenus();
 
@@ -72,6 +75,7 @@ MyFrame::~MyFrame()
     // Sound objects reference the frame's buffers: release them first.
     m_streamFile.reset();
     m_sound.reset();
+    m_loopSound.reset();
     // Dialogs owned here are child windows too: delete them before the
     // window system destroys the children, never twice.
     m_dlgProgress.reset();
@@ -166,6 +170,7 @@ void MyFrame::BuildLayout()
         AddSpacer(box);
         m_playNoSpect = AddCheckBox(b, box, "&周波数非表示");
         AddSpacer(box);
+        AddSpeedControls(b, box);
         sizerPlayLog->Add(box, 0);
     }
     {
@@ -233,6 +238,7 @@ void MyFrame::BuildMenus()
     memoMenu->Append(ID_HIDE_SCRIPT, "&スクリプトを一時的に非表示\tF8", "Hide Script");
     memoMenu->Append(ID_PLAY, "&再生\tF9", "Play sound");
     memoMenu->Append(ID_STOP, "&停止\tF10", "Stop sound");
+    AddSpeedMenuItems(memoMenu);
     memoMenu->Append(ID_PREV_MEMO, "&前のメモへ\tF11", "Prev Memo");
     memoMenu->Append(ID_NEXT_MEMO, "&次のメモへ\tF12", "Next Memo");
 
@@ -285,6 +291,10 @@ void MyFrame::BindCommands()
     Bind(wxEVT_TIMER, &MyFrame::OnMp3Timer, this, ID_MP3_DECODE_TIMER);
     Bind(wxEVT_SIZE, &MyFrame::OnSize, this);
     Bind(wxEVT_CHAR_HOOK, &MyFrame::OnCharHook, this);
+    m_filenametext->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { ShowFileNameEnd(); });
+    });
 }
 
 void MyFrame::ProcessCommandLine(const wxString& param)
@@ -306,12 +316,18 @@ void MyFrame::ProcessCommandLine(const wxString& param)
 
 void MyFrame::OnQuit(wxCommandEvent&) { Close(true); }
 
-void MyFrame::OnAbout(wxCommandEvent&)
+wxAboutDialogInfo MyFrame::AboutInfo() const
 {
     wxAboutDialogInfo info;
     info.SetName("Larkspan");
     info.SetDescription("Spoken-recording study tool with wideband phase restoration.");
-    wxAboutBox(info, this);
+    info.SetIcon(ProgramIcon(128));
+    return info;
+}
+
+void MyFrame::OnAbout(wxCommandEvent&)
+{
+    wxAboutBox(AboutInfo(), this);
 }
 
 void MyFrame::OnMemoMenu(wxCommandEvent& event)
@@ -338,6 +354,16 @@ void MyFrame::OnSize(wxSizeEvent& event)
 
 void MyFrame::OnCharHook(wxKeyEvent& event)
 {
+    // Arrow keys inside a text control move its caret: that is no request
+    // for another memo and leaves the log alone.  The window with the focus,
+    // or the one the key was sent to when the toolkit names none.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!focus)
+        focus = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (dynamic_cast<wxTextEntry*>(focus) != nullptr) {
+        event.Skip();
+        return;
+    }
     switch (event.GetKeyCode()) {
     case WXK_LEFT: wxLogMessage("prev memo by left key."); break;
     case WXK_RIGHT: wxLogMessage("next memo by right key."); break;

@@ -4,12 +4,14 @@
 // memo/, sources/); this header is their common meeting point.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <wx/aboutdlg.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -31,6 +33,8 @@ class LboxLogger;
 class CWavPara;
 class CWorkMemory;
 class RangeSound;
+class LoopedRangeSound;
+class wxMenu;
 class MMBoardFile;
 namespace playback {
 class TourSignal;
@@ -40,6 +44,9 @@ class MyFrame : public wxFrame, public IProcMemoListener {
 public:
     explicit MyFrame(const wxString& title);
     ~MyFrame() override;
+
+    // The about box's contents: name, description and the program's icon.
+    wxAboutDialogInfo AboutInfo() const;
 
     // --- start-up and the read flow ---
     void ProcessCommandLine(const wxString& param);
@@ -54,6 +61,9 @@ public:
     void WriteParameterBlock(bool fineFromWorkMemory);
     // The main canvas shows the frame's single spectrum with the ranges.
     void ShowFrameSpectrum();
+    // The file-name text shows the end of its text (the file name of a long
+    // path).
+    void ShowFileNameEnd();
 
     // --- computation run ---
     void PrepareSection();
@@ -83,6 +93,8 @@ public:
     void JumpForward();
     void AdvanceSection();
     void UpdatePositionText();
+    // Puts the slider's thumb at value and makes sure it is drawn there.
+    void SetSliderPosition(int value);
 
     // --- memo store, sources, tour (filled by their subsystems) ---
     // Replaces the memo store by the memo file of m_filePath (by
@@ -174,6 +186,7 @@ public:
     void SetMemoPriority(int memoId, int priority) override;
     void TallyPriorities() override;
     void ExtractPitch() override;
+    std::optional<readout::SampleScale> CanvasScale(const myCanvasPanel* canvas) const override;
 
     // ---------------------------------------------------------------
     // Members, in the order the window keeps them.
@@ -210,6 +223,9 @@ public:
         bool flag = false;
         bool Get() { wxCriticalSectionLocker locker(lock); return flag; }
         void Set(bool value) { wxCriticalSectionLocker locker(lock); flag = value; }
+        // The last progress value the worker posted: the GUI thread skips
+        // an update that a newer one follows in the queue.
+        std::atomic<int> posted{-1};
     };
     std::shared_ptr<CancelState> m_cancel = std::make_shared<CancelState>();
     bool m_ignoreNextThumbTrack = false;
@@ -273,6 +289,23 @@ public:
     bool AdvanceSection(int32_t& shortfall);
     // A recording with samples is loaded.
     bool HasRecording() const;
+
+    // Playback speed (percent, 50 to 150) and repeat of the play range.
+    wxChoice* m_playSpeed = nullptr;     // "再生速度"
+    wxCheckBox* m_playRepeat = nullptr;  // "&繰り返し"
+    wxChoice* m_repeatPause = nullptr;   // pause after each pass: 0, 1 or 2 lengths
+    int32_t m_playSpeedCopy = 100;       // speed of the play in progress
+    std::unique_ptr<LoopedRangeSound> m_loopSound;  // range play at a speed, or repeated
+    int32_t m_markRangeStart = 0;        // range the mark of a repeated play covers
+    int32_t m_markRangeLength = 0;
+    uint32_t m_markPass = 0;             // pass of a repeated play the mark follows
+    bool m_markWaiting = false;          // the mark waits for the next pass
+    int32_t PlaySpeed() const;
+    void SetPlaySpeed(int32_t percent);
+    // The speed and repeat controls of the playback group, and the menu
+    // items of the speed shortcuts; both bind their handlers.
+    void AddSpeedControls(wxWindow* parent, wxSizer* box);
+    void AddSpeedMenuItems(wxMenu* menu);
     // --- end of playback state ---
 
 private:
@@ -305,6 +338,7 @@ private:
     void OnRefreshTimer(wxTimerEvent& event);
     void OnStreamTimer(wxTimerEvent& event);
     void OnPlayGuardTimer(wxTimerEvent& event);
+    void OnSpeedCommand(wxCommandEvent& event);
     void OnMp3Timer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnCharHook(wxKeyEvent& event);

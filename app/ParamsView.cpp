@@ -60,6 +60,12 @@ void MyFrame::ShowLoadedParameters()
     CWorkMemory& work = *m_workPara;
     m_filenametext->Clear();
     m_filenametext->AppendText(m_fileName);
+    // A long path does not fit: its end, the file name, is what stays in
+    // view (also once the window has its final layout); the whole path is
+    // the tooltip.
+    m_filenametext->SetToolTip(m_fileName);
+    ShowFileNameEnd();
+    CallAfter([this] { ShowFileNameEnd(); });
     wxLogMessage("%s", U8(paramblock::kMsgShowing));
 
     WriteParameterBlock(false);
@@ -84,6 +90,12 @@ void MyFrame::ShowLoadedParameters()
     m_confirmedParamText = m_text->GetValue();
     m_loadedParamText = m_confirmedParamText;
     Refresh();
+}
+
+void MyFrame::ShowFileNameEnd()
+{
+    m_filenametext->SetInsertionPointEnd();
+    m_filenametext->ShowPosition(m_filenametext->GetLastPosition());
 }
 
 void MyFrame::ShowFrameSpectrum()
@@ -242,9 +254,9 @@ void MyFrame::ConfirmParameters()
     }
 
     if (wave.m_samplesPerSliderUnit > 0)
-        m_slider->SetValue(static_cast<int>(wave.m_frameOffset / wave.m_samplesPerSliderUnit));
+        SetSliderPosition(static_cast<int>(wave.m_frameOffset / wave.m_samplesPerSliderUnit));
     else
-        m_slider->SetValue(0);
+        SetSliderPosition(0);
     m_confirmedParamText = m_text->GetValue();
     Refresh();
 }

@@ -12,6 +12,7 @@
 #include "canvas/myCanvasPanel.h"
 #include "memo/MemoFile.h"
 #include "wave/CWavPara.h"
+#include "wave/WavLayout.h"
 
 namespace {
 
@@ -50,10 +51,17 @@ bool LoadRecording(const MyFrame& frame, PendingRead& read)
             wxLogMessage("wavファイルのチャンネル数は1か2になるようにしてください。");
         else if (result == 5)
             wxLogMessage("wavファイルの量子化数は16になるようにしてください。");
+        // What exactly stood in the way (no audio chunk, a compressed format,
+        // a named pipe, ...).
+        if (!read.wave->m_readFailure.empty())
+            wxLogMessage("reason: %s", wxString::FromUTF8(read.wave->m_readFailure));
         return false;
     }
 
     CWavPara& wave = *read.wave;
+    // Other sample sizes are converted: the analysis sees 16-bit values.
+    if (const std::string converted = wavfile::DescribeConversion(wave.m_layout); !converted.empty())
+        wxLogMessage("%s", wxString::FromUTF8(converted));
     if (wave.m_sampleFreq < 16000)
         wxLogMessage("too low SamplFreq to play sound.");
     wave.m_frameOffset = 0;
@@ -182,5 +190,5 @@ void MyFrame::ReadData()
     ShowLoadedParameters();
     LoadScript();
     m_slider->SetRange(0, wave.m_sliderUnits);
-    m_slider->SetValue(0);
+    SetSliderPosition(0);
 }

@@ -25,6 +25,9 @@
 
 #include "analysis/CWorkMemory.h"
 #include "analysis/Pitch.h"
+#include "analysis/Fft.h"
+#include "analysis/FftwPlans.h"
+#include "analysis/ParallelFor.h"
 #include "analysis/Spectrogram.h"
 #include "reference_analysis.h"
 #include "wave/CWavPara.h"
@@ -38,6 +41,32 @@ constexpr double kNoise = static_cast<double>(0.0005f);
 std::vector<double> g_section;
 int g_sliceCount = 0;
 int g_sampleRate = 44100;
+
+// Speech the analysis was not tuned on, for the equality check: the
+// bundled recording from 20 s on, and LARKSPAN_HELDOUT_WAV when set (for
+// example a sentence spoken by espeak-ng at 44.1 kHz).
+struct HeldOut {
+    std::string name;
+    std::vector<double> section;
+};
+std::vector<HeldOut> g_heldOut;
+
+void LoadHeldOut()
+{
+    auto add = [](const std::string& path, int start, const std::string& name) {
+        CWavPara wave;
+        if (wave.ReadWave(path) != 0 || wave.m_totalLength < start + kFftSize + 10 * kHop + 1) {
+            std::fprintf(stderr, "held-out speech %s not usable\n", path.c_str());
+            return;
+        }
+        wave.m_sectionStart = std::min(start, wave.m_totalLength - wave.m_sectionLength);
+        wave.LoadSection();
+        g_heldOut.push_back({name, std::vector<double>(wave.m_sectionSamples.get(),
+                                                       wave.m_sectionSamples.get() + wave.m_sectionLength)});
+    };
+    add(LARKSPAN_SOURCE_DIR "/samples/talk.wav", 882000, "bundled sample from 20 s on");
+    if (const char* path = std::getenv("LARKSPAN_HELDOUT_WAV")) add(path, 0, path);
+}
 
 bool LoadSpeech()
 {
@@ -64,20 +93,21 @@ struct Matrices {
     std::vector<double> stdPower, recoveryPower, stdDb, recoveryDb;
 };
 
-Matrices RunReference(int fine)
+Matrices RunReference(int fine, const std::vector<double>& section = g_section)
 {
-    const std::size_t size = static_cast<std::size_t>(g_sliceCount) * (kFftSize / 2);
+    const int sliceCount = (static_cast<int>(section.size()) - kFftSize - 1) / kHop;
+    const std::size_t size = static_cast<std::size_t>(sliceCount) * (kFftSize / 2);
     Matrices m{std::vector<double>(size), std::vector<double>(size), std::vector<double>(size),
                std::vector<double>(size)};
-    reference::Spectrogram(g_section.data(), kFftSize, kHop, g_sliceCount, fine, kNoise,
+    reference::Spectrogram(section.data(), kFftSize, kHop, sliceCount, fine, kNoise,
                            m.stdPower.data(), m.recoveryPower.data(), m.stdDb.data(),
                            m.recoveryDb.data());
     return m;
 }
 
-void RunProgram(CWorkMemory& work, int threads)
+void RunProgram(CWorkMemory& work, int threads, const std::vector<double>& section = g_section)
 {
-    std::copy(g_section.begin(), g_section.begin() + work.m_frameLength, work.m_frameSamples.get());
+    std::copy(section.begin(), section.begin() + work.m_frameLength, work.m_frameSamples.get());
     ComputeSpectrogram(work, kNoise, {}, {}, threads);
     FinishSpectrogram(work, threads);
 }
@@ -97,16 +127,56 @@ void Compare(const char* label, const std::vector<double>& expected, const doubl
                 label, 100.0 * equal / n, 100.0 * close / n, largest);
 }
 
-void CheckEquality()
+void CheckEquality(const std::string& name, const std::vector<double>& section)
 {
+    const int sliceCount = (static_cast<int>(section.size()) - kFftSize - 1) / kHop;
     for (int fine = 0; fine <= 1; ++fine) {
-        const Matrices ref = RunReference(fine);
+        const Matrices ref = RunReference(fine, section);
         CWorkMemory work;
-        work.Prepare(kFftSize, static_cast<int>(g_section.size()), fine, kHop, g_sliceCount);
-        RunProgram(work, 0);
-        std::printf("equality with the reference, %s mode:\n", fine ? "fine" : "normal");
+        work.Prepare(kFftSize, static_cast<int>(section.size()), fine, kHop, sliceCount);
+        RunProgram(work, 0, section);
+        std::printf("equality with the reference, %s mode, %s (K %d):\n", fine ? "fine" : "normal",
+                    name.c_str(), sliceCount);
         Compare("standard dB", ref.stdDb, work.m_stdDb.get());
         Compare("recovery dB", ref.recoveryDb, work.m_recoveryDb.get());
+    }
+}
+
+// What fine mode cannot do without, given the algorithm: per slice the
+// forward and inverse transform of the whitening and the 31 transforms of
+// the band signals (F points each), and the phases of 31 bands at every
+// one of the F positions by the vector arctangent.  The band values
+// themselves, the unwrapping and the decibel conversion come on top.
+void BM_FineLimit(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const int bands = 31;
+    const std::size_t f = kFftSize, bins = f / 2 + 1;
+    const fftw_plan forward = RealForwardPlan(kFftSize);
+    const fftw_plan inverse = RealInversePlan(kFftSize);
+    const fftw_plan many = InterleavedForwardPlan(kFftSize, bands, 32);
+    for (auto _ : state) {
+        ParallelChunks(static_cast<std::size_t>(g_sliceCount), threads,
+                       [&](int, std::size_t begin, std::size_t end) {
+            FftwDoubles in = AllocateDoubles(f), signal = AllocateDoubles(32 * f);
+            FftwDoubles re = AllocateDoubles(bands * f), im = AllocateDoubles(bands * f),
+                        phase = AllocateDoubles(bands * f);
+            FftwComplexes spectrum = AllocateComplex(bins), out = AllocateComplex(bands * bins);
+            for (std::size_t i = 0; i < 32 * f; ++i) signal[i] = g_section[i % g_section.size()];
+            for (std::size_t i = 0; i < bands * f; ++i) {
+                re[i] = g_section[i % g_section.size()];
+                im[i] = g_section[(i + 777) % g_section.size()];
+            }
+            for (std::size_t k = begin; k < end; ++k) {
+                std::copy(g_section.begin() + k * kHop, g_section.begin() + k * kHop + f, in.get());
+                fftw_execute_dft_r2c(forward, in.get(), spectrum.get());
+                fftw_execute_dft_c2r(inverse, spectrum.get(), in.get());
+                PhasesOfBins(re.get(), im.get(), phase.get(), static_cast<int>(bands * f));
+                fftw_execute_dft_r2c(many, signal.get(), out.get());
+                benchmark::DoNotOptimize(phase.get());
+                benchmark::DoNotOptimize(out.get());
+            }
+        });
     }
 }
 
@@ -162,9 +232,14 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (!LoadSpeech()) return 1;
-    if (std::getenv("LARKSPAN_BENCH_SKIP_EQUALITY") == nullptr) CheckEquality();
+    LoadHeldOut();
+    if (std::getenv("LARKSPAN_BENCH_SKIP_EQUALITY") == nullptr) {
+        CheckEquality("tuning section (first 10 s of the sample)", g_section);
+        for (const HeldOut& h : g_heldOut) CheckEquality("held out: " + h.name, h.section);
+    }
 
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = AllCores();
+    std::printf("%d cores\n", cores);
     for (int fine = 0; fine <= 1; ++fine) {
         const char* mode = fine ? "fine" : "normal";
         benchmark::RegisterBenchmark((std::string("reference/") + mode).c_str(), BM_Reference)
@@ -179,7 +254,13 @@ int main(int argc, char** argv)
             ->Args({fine, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark((std::string("pitch/") + mode + "/allcores").c_str(), BM_Pitch)
             ->Args({fine, cores})->Unit(benchmark::kMillisecond)->UseRealTime();
+        for (int threads : {1, 2, 4, 8})
+            if (threads < cores && threads > 1)
+                benchmark::RegisterBenchmark((std::string("program/") + mode + "/" + std::to_string(threads) + "threads").c_str(), BM_Program)
+                    ->Args({fine, threads})->Unit(benchmark::kMillisecond)->UseRealTime();
     }
+    benchmark::RegisterBenchmark("limit/fine/allcores", BM_FineLimit)
+        ->Args({cores})->Unit(benchmark::kMillisecond)->UseRealTime();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -212,6 +293,15 @@ int main(int argc, char** argv)
                         "pitch %.2f ms (%.1f%%)\n",
                         mode, 1e3 * runOne, 1e3 * one, 100.0 * one / runOne, 1e3 * runAll, 1e3 * all,
                         100.0 * all / runAll);
+    }
+    {
+        double fine = 0, limit = 0;
+        for (const auto& [name, time] : reporter.times) {
+            if (name.rfind("program/fine/allcores", 0) == 0) fine = time;
+            if (name.rfind("limit/fine/allcores", 0) == 0) limit = time;
+        }
+        if (fine > 0 && limit > 0)
+            std::printf("  fine mode on all cores against its limit: %.2fx\n", fine / limit);
     }
     benchmark::Shutdown();
     return 0;

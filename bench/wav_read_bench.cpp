@@ -5,8 +5,12 @@
 // reading one block's bytes; and peak memory against the array sizes that
 // the reader is designed around.
 //
-// Run: wav_read_bench [--benchmark_repetitions=5 ...]; the file is made
-// once in the temporary folder (LARKSPAN_BENCH_WAV names another path).
+// Also a 24-bit file of one cache block behind a "LIST" chunk (the chunk
+// walk and the conversion to 16 bits) against reading its bytes.
+//
+// Run: wav_read_bench [--benchmark_repetitions=5 ...]; the files are made
+// once in the temporary folder (LARKSPAN_BENCH_WAV names another path for
+// the 16-bit one).
 // Build it in a Release tree: timings of a Debug build mean nothing.
 #include "wave/CWavPara.h"
 
@@ -21,10 +25,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -38,26 +46,84 @@ std::string BenchPath()
     return (std::filesystem::temp_directory_path() / "larkspan-bench-20min.wav").string();
 }
 
-// Writes the file unless one of the right size is already there.
-bool MakeFile(const std::string& path)
+// Writes a file of `size` bytes with `write` unless one of that size is
+// already there.  It is written under another name and renamed, so that a
+// second run at the same time never reads a half-written file.
+bool MakeFile(const std::string& path, int64_t size, const std::function<bool(std::FILE*)>& write)
 {
     struct stat st{};
-    if (stat(path.c_str(), &st) == 0 && st.st_size == 44 + 2 * kTotal)
+    if (stat(path.c_str(), &st) == 0 && st.st_size == size)
         return true;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string partial = path + ".part" + std::to_string(getpid());
+    std::FILE* f = std::fopen(partial.c_str(), "wb");
     if (!f)
         return false;
-    const auto h = MakeWavHeader(44100, 16, static_cast<uint32_t>(kTotal));
-    bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size();
-    std::vector<int16_t> chunk(1 << 19);
-    for (int64_t j = 0; ok && j < kTotal;) {
-        const int64_t n = std::min<int64_t>(static_cast<int64_t>(chunk.size()), kTotal - j);
-        for (int64_t i = 0; i < n; ++i)  // a slow sweep with some noise: any pattern will do
-            chunk[i] = static_cast<int16_t>(((j + i) * 37 % 65536) - 32768);
-        ok = std::fwrite(chunk.data(), 2, static_cast<size_t>(n), f) == static_cast<size_t>(n);
-        j += n;
+    const bool ok = write(f);
+    if (std::fclose(f) != 0 || !ok || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
+        return false;
     }
-    return std::fclose(f) == 0 && ok;
+    return true;
+}
+
+// The 20-minute canonical 16-bit file.
+bool MakeCanonicalFile(const std::string& path)
+{
+    return MakeFile(path, 44 + 2 * kTotal, [](std::FILE* f) {
+        const auto h = MakeWavHeader(44100, 16, static_cast<uint32_t>(kTotal));
+        bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size();
+        std::vector<int16_t> chunk(1 << 19);
+        for (int64_t j = 0; ok && j < kTotal;) {
+            const int64_t n = std::min<int64_t>(static_cast<int64_t>(chunk.size()), kTotal - j);
+            for (int64_t i = 0; i < n; ++i)  // a slow sweep with some noise: any pattern will do
+                chunk[i] = static_cast<int16_t>(((j + i) * 37 % 65536) - 32768);
+            ok = std::fwrite(chunk.data(), 2, static_cast<size_t>(n), f) == static_cast<size_t>(n);
+            j += n;
+        }
+        return ok;
+    });
+}
+
+// Five minutes of 24-bit mono behind a "LIST" chunk, as converters write
+// it: read through the chunk walk and the conversion to 16 bits.
+constexpr int64_t kTotal24 = CWavPara::kCacheLength;
+constexpr int64_t kHeader24 = 12 + 8 + 16 + 8 + 26 + 8;
+constexpr int64_t kSize24 = kHeader24 + 3 * kTotal24;
+
+std::string Bench24Path()
+{
+    return (std::filesystem::temp_directory_path() / "larkspan-bench-5min-24bit.wav").string();
+}
+
+bool Make24BitFile(const std::string& path)
+{
+    return MakeFile(path, kSize24, [](std::FILE* f) {
+        auto put = [f](const void* p, size_t n) { return std::fwrite(p, 1, n, f) == n; };
+        auto le = [](uint32_t v, int bytes) {
+            std::string s;
+            for (int i = 0; i < bytes; ++i)
+                s += static_cast<char>((v >> (8 * i)) & 0xFF);
+            return s;
+        };
+        std::string h = "RIFF" + le(static_cast<uint32_t>(kSize24 - 8), 4) + "WAVE";
+        h += "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(44100, 4) + le(44100 * 3, 4) + le(3, 2) + le(24, 2);
+        h += "LIST" + le(26, 4) + "INFOISFT" + le(14, 4) + std::string("Lavf60.3.100\0\0", 14);
+        h += "data" + le(static_cast<uint32_t>(3 * kTotal24), 4);
+        bool ok = static_cast<int64_t>(h.size()) == kHeader24 && put(h.data(), h.size());
+        std::vector<uint8_t> chunk(3 * (1 << 18));
+        for (int64_t j = 0; ok && j < kTotal24;) {
+            const int64_t n = std::min<int64_t>(1 << 18, kTotal24 - j);
+            for (int64_t i = 0; i < n; ++i) {
+                const uint32_t v = static_cast<uint32_t>((j + i) * 2654435761u) >> 8;
+                chunk[3 * i] = static_cast<uint8_t>(v);
+                chunk[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+                chunk[3 * i + 2] = static_cast<uint8_t>(v >> 16);
+            }
+            ok = put(chunk.data(), static_cast<size_t>(3 * n));
+            j += n;
+        }
+        return ok;
+    });
 }
 
 // The reference: the file's bytes read once.
@@ -139,6 +205,29 @@ void BM_ReadWaveAndLoadSection(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (44 + 2 * kTotal));
 }
 
+void BM_Read24BitFileBytes(benchmark::State& state)
+{
+    const std::string path = Bench24Path();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadBytesOnce(path, 0, -1));
+    state.SetBytesProcessed(state.iterations() * kSize24);
+}
+
+void BM_ReadWave24BitAndLoadSection(benchmark::State& state)
+{
+    const std::string path = Bench24Path();
+    for (auto _ : state) {
+        CWavPara w;
+        if (w.ReadWave(path) != 0) {
+            state.SkipWithError("ReadWave failed");
+            break;
+        }
+        w.LoadSection();
+        benchmark::DoNotOptimize(w.m_sectionSamples[0]);
+    }
+    state.SetBytesProcessed(state.iterations() * kSize24);
+}
+
 void BM_ReadBlockBytes(benchmark::State& state)
 {
     const std::string path = BenchPath();
@@ -173,6 +262,8 @@ BENCHMARK(BM_ReadFileBytesIntoPreparedCache)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_ReadWaveAndLoadSection)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBlockBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CacheMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Read24BitFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadWave24BitAndLoadSection)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Remembers each benchmark's real time per iteration (every repetition) for
 // the ratio lines, which use the median.
@@ -253,11 +344,13 @@ int main(int argc, char** argv)
     // mapped, which only a benchmark loop enjoys.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     const std::string path = BenchPath();
-    if (!MakeFile(path)) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    if (!MakeCanonicalFile(path) || !Make24BitFile(Bench24Path())) {
+        std::fprintf(stderr, "cannot write %s or %s\n", path.c_str(), Bench24Path().c_str());
         return 1;
     }
+    std::printf("%u cores\n", std::thread::hardware_concurrency());
     ReadBytesOnce(path, 0, -1);  // warm the page cache
+    ReadBytesOnce(Bench24Path(), 0, -1);
     ReportMemory(path);
 
     benchmark::Initialize(&argc, argv);
@@ -278,5 +371,6 @@ int main(int argc, char** argv)
     ratio("BM_ReadWaveAndLoadSection", "BM_ReadFileBytesIntoNewCache");
     ratio("BM_ReadWaveAndLoadSection", "BM_ReadFileBytesIntoPreparedCache");
     ratio("BM_CacheMove", "BM_ReadBlockBytes");
+    ratio("BM_ReadWave24BitAndLoadSection", "BM_Read24BitFileBytes");
     return 0;
 }

@@ -24,6 +24,7 @@ bool MovedBeyondThreshold(const wxPoint& from, const wxPoint& to)
 
 void myCanvasPanel::OnMouse(wxMouseEvent& event)
 {
+    UpdateReadout(event);
     if (!m_mouseEnabled)
         return;
     if (m_memoRole == 0) {

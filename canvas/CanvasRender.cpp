@@ -9,7 +9,9 @@
 
 #include <wx/dcmemory.h>
 
+#include "analysis/ParallelFor.h"
 #include "canvas/CanvasInternal.h"
+#include "canvas/SpectrogramPicture.h"
 #include "canvas/myCanvasPanel.h"
 
 using namespace canvas_detail;
@@ -123,51 +125,6 @@ void ForEachFrequencyTick(int lo, int top, int pictureHeight, Tick tick)
     }
 }
 
-// Grey value of a level: low (and below) black, high (and above) white.
-class GreyScale {
-public:
-    GreyScale(double low, double high) : m_low(low), m_high(high), m_scale(high != low ? 255.0 / (high - low) : 0.0) {}
-
-    unsigned char operator()(double v) const
-    {
-        if (m_high > m_low) {
-            if (!(v > m_low))  // also NaN
-                return 0;
-            if (v >= m_high)
-                return 255;
-            const double g = (v - m_low) * m_scale;
-            return g >= 255.0 ? 255 : static_cast<unsigned char>(g);
-        }
-        if (m_high == m_low)
-            return v > m_low ? 255 : 0;
-        const double g = (v - m_low) * m_scale;  // inverted scale
-        if (!(g > 0.0))
-            return 0;
-        return g >= 255.0 ? 255 : static_cast<unsigned char>(g);
-    }
-
-private:
-    double m_low, m_high, m_scale;
-};
-
-// Number of picture columns the slices' centres span: K·hop of the
-// K·hop + 2·H samples of the frame, so the picture is centred and narrower
-// than the plot area.
-int SpectrogramColumns(int sliceCount, int hop, int binCount, int plotWidth)
-{
-    if (sliceCount <= 0 || hop <= 0 || binCount < 0 || plotWidth <= 0)
-        return 0;
-    const int64_t span = static_cast<int64_t>(sliceCount) * hop;
-    return static_cast<int>(span * plotWidth / (span + 2 * static_cast<int64_t>(binCount)));
-}
-
-// One picture row: the bin below it, the next bin and the weight between.
-struct RowTap {
-    int bin;
-    int next;
-    double weight;
-};
-
 bool PitchContinues(double p1, double p2)
 {
     if (!(p1 >= 5.0 && p2 >= 5.0))
@@ -211,12 +168,14 @@ void myCanvasPanel::DrawSingleSpectrumPicture()
     m_pitchCurve = nullptr;
     if (!m_camvasBitmap)
         return;
-    const PlotArea area = AreaOf(m_pictureWidth, m_pictureHeight);
-    if (area.Empty())
+    if (AreaOf(m_pictureWidth, m_pictureHeight).Empty())
         return;
     {
         wxMemoryDC dc(*m_camvasBitmap);
-        UseCrispLines(dc);
+        // The margin around the plot area is whitened too: the grey-level
+        // picture reaches its bottom row (H - 2), and spectrum lines below
+        // the level range end there; neither may stay behind.
+        const PlotArea area = ClearPicture(dc, m_pictureWidth, m_pictureHeight);
         OutlinePlot(dc, area);
         const int lo = m_rangeLow, hi = m_rangeHigh;
         const double r = (static_cast<double>(hi) - lo) / area.w;  // bins per pixel
@@ -257,83 +216,59 @@ void myCanvasPanel::DrawAxesPicture()
     ForEachFrequencyTick(lo, top, H, [&](int y, bool major) { dc.DrawLine(2, y, major ? 8 : 6, y); });
 }
 
-// Bilinear interpolation of the decibel matrix onto the plot area, written
-// straight into the picture's pixels (one conversion each way).  Per-row bin
-// indices and weights and per-column slice indices and weights are computed
-// once; each column first blends its two slices over the bins in view.
+// The grey-level picture (computed by RenderGreyPicture, as the command
+// line computes it) goes into the picture as one block: an image of the
+// grey columns only, converted once and copied in place.  (Reading the
+// whole picture back into an image first would double the conversions
+// for the same pixels.)
 void myCanvasPanel::DrawSpectrogramPicture()
 {
     if (!m_camvasBitmap)
         return;
     const PlotArea area = AreaOf(m_pictureWidth, m_pictureHeight);
-    int fHi = m_rangeHigh, fLo = m_rangeLow;
-    if (area.Empty() || fLo >= fHi)
+    if (area.Empty())
         return;
-    const int K = m_matrixColumns, H = m_matrixRows;
-    if (!m_matrix || K <= 0 || H <= 0 || m_rate <= 0 || m_matrixHop <= 0)
+    SpectrogramView view;
+    view.matrix = m_matrix;
+    view.columns = m_matrixColumns;
+    view.rows = m_matrixRows;
+    view.sampleRate = m_rate;
+    view.hop = m_matrixHop;
+    view.lowHz = m_rangeLow;
+    view.highHz = m_rangeHigh;
+    view.dBLow = m_levelLow;
+    view.dBHigh = m_levelHigh;
+    GreyPicture picture;
+    if (!RenderGreyPicture(view, area.w, area.h, picture, AllCores()))
         return;
-    fHi = std::min(fHi, m_rate / 2);
-    fLo = std::max(fLo, 0);
-    if (fLo >= fHi)
-        return;
-    const int cols = SpectrogramColumns(K, m_matrixHop, H, area.w);
-    if (cols <= 0)
-        return;
-    const int margin = (area.w - cols) / 2;
-    const double slicesPerColumn = static_cast<double>(K) / cols;
-    const double hzPerBin = m_rate * 0.5 / H;
-    const double binsPerRow = (static_cast<double>(fHi - fLo) / area.h) / hzPerBin;
-    const double firstBin = fLo / hzPerBin;
 
-    std::vector<RowTap> rows(static_cast<std::size_t>(area.h));
-    for (int j = 0; j < area.h; ++j) {
-        const double c = j * binsPerRow + firstBin;
-        int b = static_cast<int>(c);
-        double weight = c - b;
-        if (b >= H - 1) {
-            b = H - 1;
-            weight = 0.0;
-        }
-        rows[j] = {b, std::min(b + 1, H - 1), weight};
+    // Only the part that lies inside the picture (the plot area always
+    // does; the check guards the arithmetic).
+    const int left = area.x0 + picture.margin, top = area.y0 + 1;
+    const int width = std::min(picture.width, m_camvasBitmap->GetWidth() - left);
+    const int height = std::min(picture.height, m_camvasBitmap->GetHeight() - top);
+    if (left < 0 || top < 0 || width <= 0 || height <= 0)
+        return;
+    wxImage image(width, height, false);
+    unsigned char* pixels = image.GetData();
+    for (int r = 0; r < height; ++r) {
+        const std::uint8_t* row = picture.grey.data() + static_cast<std::size_t>(r) * picture.width;
+        unsigned char* out = pixels + static_cast<std::size_t>(r) * width * 3;
+        for (int i = 0; i < width; ++i)
+            out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = row[i];
     }
-    const int binFirst = rows.front().bin;
-    const int binLast = rows.back().next;
-
-    wxImage image = m_camvasBitmap->ConvertToImage();
-    unsigned char* const pixels = image.GetData();
-    const int imageWidth = image.GetWidth(), imageHeight = image.GetHeight();
-    const GreyScale grey(m_levelLow, m_levelHigh);
-    std::vector<double> blend(static_cast<std::size_t>(H));
-    for (int i = 0; i < cols; ++i) {
-        const int px = area.x0 + i + margin;
-        if (px < 0 || px >= imageWidth)
-            continue;
-        const double v = i * slicesPerColumn;
-        const int A = std::min(static_cast<int>(v), K - 1);
-        const int D = std::min(A + 1, K - 1);
-        const double a = std::clamp(v - A, 0.0, 1.0);
-        const double* sliceA = m_matrix + static_cast<std::size_t>(A) * H;
-        const double* sliceD = m_matrix + static_cast<std::size_t>(D) * H;
-        for (int b = binFirst; b <= binLast; ++b)
-            blend[b] = sliceA[b] + a * (sliceD[b] - sliceA[b]);
-        for (int j = 0; j < area.h; ++j) {
-            const int py = area.y0 + area.h - j;
-            if (py < 0 || py >= imageHeight)
-                continue;
-            const RowTap& t = rows[j];
-            const double value = blend[t.bin] + t.weight * (blend[t.next] - blend[t.bin]);
-            unsigned char* p = pixels + (static_cast<std::size_t>(py) * imageWidth + px) * 3;
-            p[0] = p[1] = p[2] = grey(value);
-        }
+    {
+        wxMemoryDC blit(*m_camvasBitmap);
+        blit.DrawBitmap(wxBitmap(image), left, top, false);
     }
-    *m_camvasBitmap = wxBitmap(image);
 
     wxMemoryDC dc(*m_camvasBitmap);
     UseCrispLines(dc);
     dc.SetFont(LabelFont());
     dc.SetTextForeground(wxColour("WHITE"));
-    dc.DrawText(wxString::Format("%ldHz", static_cast<long>(fHi)), area.x0 + 5, area.y0);
-    dc.DrawText(wxString::Format("%ldHz", static_cast<long>(fLo)), area.x0 + 5, area.h - area.y0 - 10);
+    dc.DrawText(wxString::Format("%ldHz", static_cast<long>(picture.highHz)), area.x0 + 5, area.y0);
+    dc.DrawText(wxString::Format("%ldHz", static_cast<long>(picture.lowHz)), area.x0 + 5,
+                area.h - area.y0 - 10);
 }
 
 void myCanvasPanel::DrawPitchOverlay()

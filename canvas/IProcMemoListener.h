@@ -4,7 +4,13 @@
 // popup commands name operations by their position.
 #pragma once
 
+#include <optional>
+
 #include <wx/string.h>
+
+#include "canvas/CursorReadout.h"
+
+class myCanvasPanel;
 
 class IProcMemoListener {
 public:
@@ -37,4 +43,13 @@ public:
     virtual void SetMemoPriority(int memoId, int priority) = 0;  // 26
     virtual void TallyPriorities() = 0;                          // 27
     virtual void ExtractPitch() = 0;                             // 28
+
+    // A query, changing nothing: where the samples `canvas` shows lie in the
+    // recording, for the pointer readout in the status bar.  Nothing when
+    // the canvas shows no recording.
+    virtual std::optional<readout::SampleScale> CanvasScale(const myCanvasPanel* canvas) const
+    {
+        (void)canvas;
+        return std::nullopt;
+    }
 };

@@ -71,6 +71,12 @@ public:
     // The picture as an image, for tests and screenshots.
     wxImage GetPictureImage() const;
 
+    // What lies under client point pt of the picture, as the status bar shows
+    // it: time, frequency and level on the time-frequency picture, time and
+    // sample value on a waveform, frequency and level on the single
+    // spectrum.  Empty where the point shows no data.
+    wxString ReadoutAt(const wxPoint& pt) const;
+
     // --- popup menus ---
     // The popup a right click at pt opens in the canvas's present state
     // (null when the click opens none).  Builds the menu only: the right-click
@@ -163,6 +169,13 @@ private:
     // Writes the saved band columns back into img (grey from the red value).
     void RestoreBandPixels(wxImage& img) const;
     void RestoreMarkPixels(wxImage& img) const;
+
+    // pointer readout in the status bar of the window: shown while the
+    // pointer is over data, the status text before it restored otherwise
+    void UpdateReadout(const wxMouseEvent& event);
+    void ShowReadout(const wxString& text);
+    void HideReadout();
+    bool m_readoutShown = false;
 
     // mouse
     bool RefuseChangedSize();

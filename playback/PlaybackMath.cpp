@@ -20,14 +20,15 @@ int32_t ToInt32(int64_t v)
 
 }  // namespace
 
-PlayMark StartMark(int32_t start, int32_t length, int32_t rate)
+PlayMark StartMark(int32_t start, int32_t length, int32_t rate, int32_t speed)
 {
-    if (length <= 0 || rate <= 0)
+    if (length <= 0 || rate <= 0 || speed <= 0)
         return {};
     PlayMark mark;
-    // Whole milliseconds of length / rate, in integers so that no rounding
-    // of a double can lose a millisecond.
-    mark.remaining = ToInt32(int64_t{length} * 1000 / rate);
+    // Whole milliseconds of length / rate * 100 / speed, in integers so that
+    // no rounding of a double can lose a millisecond (and the normal speed
+    // gives exactly length * 1000 / rate).
+    mark.remaining = ToInt32(int64_t{length} * 100000 / (int64_t{rate} * speed));
     mark.position = start;
     mark.step = length / (mark.remaining / kMarkTickMs + 1);
     return mark;
@@ -82,11 +83,11 @@ uint64_t TimeToFrame(const SoundTime& t, uint32_t rate)
     return uint64_t{TotalSeconds(t)} * rate + uint64_t{t.ticks} * rate / 1000;
 }
 
-int32_t PagePeriodMs(int32_t sectionLimit, int32_t rate)
+int32_t PagePeriodMs(int32_t sectionLimit, int32_t rate, int32_t speed)
 {
-    if (sectionLimit <= 0 || rate <= 0)
+    if (sectionLimit <= 0 || rate <= 0 || speed <= 0)
         return 1;
-    const int64_t period = int64_t{sectionLimit} * 1000 / rate - 5;
+    const int64_t period = int64_t{sectionLimit} * 100000 / (int64_t{rate} * speed) - 5;
     return static_cast<int32_t>(std::clamp<int64_t>(period, 1, std::numeric_limits<int32_t>::max()));
 }
 

@@ -33,9 +33,12 @@ struct PlayMark {
 };
 
 // The mark over `length` samples starting at `start`: remaining is the
-// whole milliseconds of length/rate, step spreads length over
-// remaining/100 + 1 ticks.  A zero mark when length or rate is not positive.
-PlayMark StartMark(int32_t start, int32_t length, int32_t rate);
+// whole milliseconds the range sounds, length/rate at the normal speed and
+// length/rate * 100/speed at a speed in percent; step spreads length over
+// remaining/100 + 1 ticks, so the mark moves along the recording's own time
+// line and runs as long as the sound.  A zero mark when length, rate or speed
+// is not positive.
+PlayMark StartMark(int32_t start, int32_t length, int32_t rate, int32_t speed = 100);
 
 // One tick of the mark over a range ending at rangeEnd.
 struct MarkTick {
@@ -68,9 +71,9 @@ SoundTime SecondsToTime(uint64_t seconds);
 // Sample frame a time record stands for at `rate`.
 uint64_t TimeToFrame(const SoundTime& t, uint32_t rate);
 
-// Period of the page tick: one section of sectionLimit samples in ms,
-// minus 5, and never below 1 ms.
-int32_t PagePeriodMs(int32_t sectionLimit, int32_t rate);
+// Period of the page tick: one section of sectionLimit samples in ms as it
+// sounds at `speed` percent, minus 5, and never below 1 ms.
+int32_t PagePeriodMs(int32_t sectionLimit, int32_t rate, int32_t speed = 100);
 
 // ------------------------------------------------------------ navigation
 

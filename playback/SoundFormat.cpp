@@ -15,8 +15,6 @@ constexpr int kMaxChunks = 64;
 constexpr int32_t kMaxRate = 384000;
 constexpr int32_t kMaxChannels = 8;
 
-uint32_t LE32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t LE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t BE32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 uint16_t BE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
@@ -55,51 +53,42 @@ bool FinishData(PcmFormat& f, uint64_t dataOffset, uint64_t declared, uint64_t t
 
 bool Playable(const PcmFormat& f)
 {
-    return f.channels >= 1 && f.channels <= kMaxChannels && f.sampleRate >= 1 &&
-           f.sampleRate <= kMaxRate && (f.bitsPerSample == 8 || f.bitsPerSample == 16);
+    return f.channels >= 1 && f.channels <= kMaxChannels && f.sampleRate >= 1 && f.sampleRate <= kMaxRate;
 }
 
 }  // namespace
 
 std::optional<PcmFormat> ParseWave(const ByteReader& read, uint64_t totalSize)
 {
-    uint8_t riff[12];
-    if (!ReadExactly(read, 0, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0)
+    const wavfile::WavHeader header = wavfile::ParseWavHeader(read, totalSize);
+    if (!header.ok())
         return std::nullopt;
-
+    const wavfile::WavLayout& layout = header.layout;
     PcmFormat f;
     f.type = SoundFileType::Wave;
-    bool haveFormat = false;
-    uint64_t pos = 12;
-    for (int i = 0; i < kMaxChunks && pos + 8 <= totalSize; ++i) {
-        uint8_t head[8];
-        if (!ReadExactly(read, pos, head, sizeof head))
-            return std::nullopt;
-        const uint64_t size = LE32(head + 4);
-        const uint64_t body = pos + 8;
-        if (std::memcmp(head, "fmt ", 4) == 0) {
-            uint8_t fmt[16];
-            if (size < sizeof fmt || !ReadExactly(read, body, fmt, sizeof fmt))
-                return std::nullopt;
-            if (LE16(fmt) != 1)  // PCM only
-                return std::nullopt;
-            f.channels = LE16(fmt + 2);
-            f.sampleRate = static_cast<int32_t>(std::min<uint32_t>(LE32(fmt + 4), INT32_MAX));
-            f.bitsPerSample = LE16(fmt + 14);
-            f.isSigned = f.bitsPerSample != 8;
-            f.bigEndian = false;
-            if (!Playable(f))
-                return std::nullopt;
-            haveFormat = true;
-        } else if (std::memcmp(head, "data", 4) == 0) {
-            if (!haveFormat || !FinishData(f, body, size, totalSize))
-                return std::nullopt;
-            return f;
-        }
-        pos = body + size + (size & 1);  // chunks are padded to even sizes
+    f.channels = layout.channels;
+    f.sampleRate = layout.sampleFreq;
+    f.bitsPerSample = 8 * wavfile::BytesPerSample(layout.encoding);
+    f.isFloat = layout.encoding == wavfile::SampleEncoding::Float32;
+    f.isSigned = layout.encoding != wavfile::SampleEncoding::UInt8;
+    f.bigEndian = false;
+    if (!Playable(f))
+        return std::nullopt;
+    f.dataOffset = layout.dataOffset;
+    f.dataLength = wavfile::DataBytes(layout, totalSize);
+    return f;
+}
+
+wavfile::SampleEncoding EncodingOf(const PcmFormat& format)
+{
+    if (format.isFloat)
+        return wavfile::SampleEncoding::Float32;
+    switch (format.bitsPerSample) {
+    case 8: return wavfile::SampleEncoding::UInt8;
+    case 24: return wavfile::SampleEncoding::Int24;
+    case 32: return wavfile::SampleEncoding::Int32;
+    default: return wavfile::SampleEncoding::Int16;
     }
-    return std::nullopt;
 }
 
 std::optional<PcmFormat> ParseAiff(const ByteReader& read, uint64_t totalSize)
@@ -147,16 +136,7 @@ std::optional<PcmFormat> ParseAiff(const ByteReader& read, uint64_t totalSize)
     return std::nullopt;
 }
 
-ByteReader MemoryReader(const uint8_t* data, std::size_t size)
-{
-    return [data, size](uint64_t offset, void* buf, std::size_t n) -> std::size_t {
-        if (offset >= size)
-            return 0;
-        const std::size_t count = std::min<uint64_t>(n, size - offset);
-        std::memcpy(buf, data + offset, count);
-        return count;
-    };
-}
+ByteReader MemoryReader(const uint8_t* data, std::size_t size) { return wavfile::MemoryReader(data, size); }
 
 ByteReader FileReader(std::FILE* file)
 {
@@ -181,9 +161,9 @@ std::string DescribeFormat(const PcmFormat& format)
 {
     char text[160];
     std::snprintf(text, sizeof text,
-                  "Data encoding: PCM %s %s\nSampling rate: %d\nBits per sample: %d\n"
+                  "Data encoding: %s %s\nSampling rate: %d\nBits per sample: %d\n"
                   "Number of channels: %d\n",
-                  format.isSigned ? "signed" : "unsigned",
+                  format.isFloat ? "IEEE float" : format.isSigned ? "PCM signed" : "PCM unsigned",
                   format.bigEndian ? "big endian" : "little endian", format.sampleRate,
                   format.bitsPerSample, format.channels);
     return text;

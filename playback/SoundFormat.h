@@ -1,7 +1,7 @@
 // Recognising the sound files continuous play can stream, and the range
-// images range play builds: uncompressed PCM in a RIFF WAVE file (16-bit
-// signed or 8-bit unsigned, little endian) or in an AIFF file (16-bit signed,
-// big endian).  Toolkit-free.
+// images range play builds: every WAV file the reader (CWavPara) can read —
+// PCM of 8, 16, 24 or 32 bits or 32-bit float, one or two channels — or an
+// AIFF file (16-bit signed, big endian).  Toolkit-free.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "wave/WavLayout.h"
 
 namespace playback {
 
@@ -21,6 +23,7 @@ struct PcmFormat {
     int32_t bitsPerSample = 0;
     int32_t channels = 0;
     bool isSigned = true;
+    bool isFloat = false;     // IEEE float samples (32 bits)
     bool bigEndian = false;
     uint64_t dataOffset = 0;  // first byte of the samples in the file
     uint64_t dataLength = 0;  // bytes of samples, a whole number of frames
@@ -30,14 +33,15 @@ struct PcmFormat {
 };
 
 // Reads up to n bytes at an offset into buf and returns how many it read.
-using ByteReader = std::function<std::size_t(uint64_t offset, void* buf, std::size_t n)>;
+using ByteReader = wavfile::ByteReader;
 
-// The format of a RIFF WAVE source of totalSize bytes: chunks are walked
-// from "fmt " to "data" (other chunks skipped); the data length is cut to
-// what the source holds and to whole frames.  nullopt when the source is not
-// such a file or its format cannot be played (not PCM, not 8 or 16 bits,
-// 0 or more than 8 channels, a rate outside 1..384000).
+// The format of a RIFF WAVE source of totalSize bytes, found exactly as the
+// reader finds it (wavfile::ParseWavHeader); the data length is cut to what
+// the source holds and to whole frames.  nullopt when the reader would not
+// read the file, or when its rate is outside 1..384000 (no device plays it).
 std::optional<PcmFormat> ParseWave(const ByteReader& read, uint64_t totalSize);
+// The sample encoding of a WAVE format (how its samples become 16-bit ones).
+wavfile::SampleEncoding EncodingOf(const PcmFormat& format);
 // The same for an AIFF ("FORM"/"AIFF") source: 16-bit samples only.
 std::optional<PcmFormat> ParseAiff(const ByteReader& read, uint64_t totalSize);
 
@@ -49,7 +53,8 @@ ByteReader FileReader(std::FILE* file);
 std::optional<uint64_t> FileSize(std::FILE* file);
 
 // The description of a format: "Data encoding: PCM signed little endian\n"
-// then "Sampling rate: %d\nBits per sample: %d\nNumber of channels: %d\n".
+// (or "Data encoding: IEEE float little endian\n") then "Sampling rate:
+// %d\nBits per sample: %d\nNumber of channels: %d\n".
 std::string DescribeFormat(const PcmFormat& format);
 
 }  // namespace playback

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libwxgtk3.2-dev libsdl2-dev libcurl4-openssl-dev libfftw3-dev
+  libwxgtk3.2-dev libsdl2-dev libcurl4-openssl-dev libfftw3-dev libpng-dev librubberband-dev
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
   xvfb xauth fonts-ipafont-gothic
   nkf lame

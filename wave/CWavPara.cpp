@@ -8,7 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include "wave/RegularFile.h"
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -29,15 +33,6 @@ uint16_t LoadLE16(const unsigned char* p)
     return v;
 }
 
-uint32_t LoadLE32(const unsigned char* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
-        v = ((v >> 24) & 0xFFu) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-    return v;
-}
-
 void StoreLE16(unsigned char* p, uint16_t v)
 {
     p[0] = static_cast<unsigned char>(v & 0xFFu);
@@ -48,6 +43,26 @@ void StoreLE32(unsigned char* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFFu);
+}
+
+// Size of an open file in bytes.
+std::optional<uint64_t> OpenFileSize(std::FILE* f)
+{
+    struct stat st{};
+    if (fstat(fileno(f), &st) != 0 || st.st_size < 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+// Reads bytes of an open file at an offset (for the header walk).
+wavfile::ByteReader FileReader(std::FILE* f)
+{
+    return [f](uint64_t offset, void* buf, size_t n) -> size_t {
+        if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ||
+            fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0)
+            return 0;
+        return std::fread(buf, 1, n, f);
+    };
 }
 
 // Turns little-endian 16-bit values read from disk into native order.
@@ -186,6 +201,7 @@ void CWavPara::ReleaseData()
     m_overview[0].reset();
     m_overview[1].reset();
     m_readBuffer.reset();
+    m_rawBuffer.reset();
     m_readBufferSize = 0;
     m_peak = {};
     m_totalLength = 0;
@@ -201,52 +217,49 @@ int CWavPara::ReadWave(const std::string& path)
     // that read goes with it, so a failed read leaves m_totalLength 0.
     m_file.reset();
     ReleaseData();
+    m_layout = {};
+    m_readFailure.clear();
 
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    // Only a regular file is opened, and without waiting: a named pipe or a
+    // device would otherwise block the program.
+    fileio::OpenedFile opened = fileio::OpenRegularFile(path);
+    if (!opened.file) {
+        m_readFailure = opened.problem;
         return 2;
-    m_file.reset(f);
+    }
+    m_file.reset(opened.file.release());
+    std::FILE* f = m_file.get();
 
-    // Steps 2-9 on the header bytes actually present: a check that needs a
-    // byte beyond the end of a short file fails with 2.
-    unsigned char h[kHeaderSize];
-    const size_t got = std::fread(h, 1, sizeof h, f);
-    auto have = [got](size_t end) { return got >= end; };
-
-    if (!have(8) || std::memcmp(h, "RIFF", 4) != 0)
+    // Steps 2-9: the header, found by walking the chunks unless it is the
+    // canonical 44-byte one.
+    const std::optional<uint64_t> size = OpenFileSize(f);
+    if (!size) {
+        m_readFailure = "cannot tell the size of the file";
         return 2;
-    if (!have(12) || std::memcmp(h + 8, "WAVE", 4) != 0)
-        return 2;
-    if (!have(16) || std::memcmp(h + 12, "fmt", 3) != 0)
-        return 2;
-    if (!have(24))
-        return 2;
-    const int channels = LoadLE16(h + 22);
-    if (channels != 1 && channels != 2)
-        return 4;
-    m_channelCount = channels;
-    if (!have(28))
-        return 2;
-    m_sampleFreq = static_cast<int32_t>(LoadLE32(h + 24));
-    if (!have(36))
-        return 2;
-    m_quantBit = LoadLE16(h + 34);
-    if (m_quantBit != 16)
-        return 5;
-    if (!have(44) || std::memcmp(h + 36, "data", 4) != 0)
-        return 2;
-    const uint32_t dataSize = LoadLE32(h + 40);
+    }
+    const uint64_t fileSize = *size;
+    const wavfile::WavHeader header = wavfile::ParseWavHeader(FileReader(f), fileSize);
+    // Like the header values read before a refusal, they stay (a channel
+    // count other than 1 or 2 is never stored).
+    if (header.haveFormat) {
+        m_channelCount = header.layout.channels;
+        m_sampleFreq = header.layout.sampleFreq;
+        m_quantBit = header.layout.bitsPerSample;
+    }
+    if (!header.ok()) {
+        m_readFailure = header.Describe();
+        return header.result;
+    }
+    m_layout = header.layout;
+    m_quantBit = 16;  // the samples are held as 16-bit values whatever the file stores
+    const int channels = m_channelCount;
+    const int blockAlign = m_layout.BlockAlign();
 
     // The total length counts the whole positions actually present: a data
     // size that promises more than the file holds is cut to the file.
-    if (fseeko(f, 0, SEEK_END) != 0)
-        return 2;
-    const off_t fileSize = ftello(f);
-    if (fileSize < kHeaderSize || fseeko(f, kHeaderSize, SEEK_SET) != 0)
-        return 2;
-    const int64_t available = std::min<int64_t>(dataSize, static_cast<int64_t>(fileSize) - kHeaderSize);
-    const int64_t positions =
-        std::min<int64_t>(available / (2 * channels), std::numeric_limits<int32_t>::max());
+    const int64_t positions = std::min<int64_t>(
+        static_cast<int64_t>(wavfile::DataBytes(m_layout, fileSize) / static_cast<uint64_t>(blockAlign)),
+        std::numeric_limits<int32_t>::max());
     const int32_t total = static_cast<int32_t>(positions);
     // Entries beyond the file are never read, so the arrays of one block hold
     // at most the whole file; m_cacheLength keeps driving the block arithmetic.
@@ -259,7 +272,11 @@ int CWavPara::ReadWave(const std::string& path)
     try {
         m_readBuffer = std::make_unique_for_overwrite<int16_t[]>(static_cast<size_t>(bufferPositions) * channels);
         m_readBufferSize = bufferPositions * channels * 2;
+        if (m_layout.encoding != wavfile::SampleEncoding::Int16)
+            m_rawBuffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bufferPositions) * blockAlign);
     } catch (const std::bad_alloc&) {
+        ReleaseData();
+        m_readFailure = "out of memory";
         return 2;
     }
 
@@ -278,6 +295,7 @@ int CWavPara::ReadWave(const std::string& path)
         }
     } catch (const std::bad_alloc&) {
         ReleaseData();
+        m_readFailure = "out of memory";
         return 1;
     }
     // Only the arrays that this read fills (not channel 2 of a mono file, nor
@@ -315,6 +333,7 @@ int CWavPara::ReadWave(const std::string& path)
     } catch (const std::bad_alloc&) {
         ReleaseData();
         m_pathSize = 0;
+        m_readFailure = "out of memory";
         return 1;
     }
     return 0;
@@ -324,8 +343,10 @@ void CWavPara::ReadPositions(int64_t first, int64_t count, PassState* pass)
 {
     const int channels = m_channelCount;
     const int64_t cacheEnd = static_cast<int64_t>(m_cacheStart) + std::min(m_cacheLength, m_totalLength);
+    const int blockAlign = m_layout.BlockAlign();
+    const bool converted = m_layout.encoding != wavfile::SampleEncoding::Int16;
     std::FILE* f = m_file.get();
-    bool positioned = f && fseeko(f, static_cast<off_t>(kHeaderSize) + static_cast<off_t>(2) * channels * first,
+    bool positioned = f && fseeko(f, static_cast<off_t>(m_layout.dataOffset) + static_cast<off_t>(blockAlign) * first,
                                   SEEK_SET) == 0;
     for (int64_t j = first; j < first + count;) {
         // A chunk never straddles the end of the cached block.
@@ -339,12 +360,20 @@ void CWavPara::ReadPositions(int64_t first, int64_t count, PassState* pass)
         // the copies and scans below (reading straight into the large cache
         // arrays measured slower: the scans then fetch the data from memory).
         int16_t* buf = m_readBuffer.get();
-        const size_t got = positioned ? std::fread(buf, sizeof(int16_t), values, f) : 0;
+        size_t got = 0;
+        if (!converted) {
+            got = positioned ? std::fread(buf, sizeof(int16_t), values, f) : 0;
+            ToNativeOrder(buf, got);
+        } else if (positioned) {
+            // Other sample sizes: the stored bytes, then 16-bit values.
+            const int bytesPerSample = wavfile::BytesPerSample(m_layout.encoding);
+            got = std::fread(m_rawBuffer.get(), static_cast<size_t>(bytesPerSample), values, f);
+            wavfile::ConvertToInt16(m_layout.encoding, m_rawBuffer.get(), got, buf);
+        }
         if (got < values) {  // the file shrank or failed: the rest reads as 0
             std::fill(buf + got, buf + values, int16_t{0});
             positioned = false;
         }
-        ToNativeOrder(buf, got);
 
         if (inCache) {
             int16_t* c0 = m_cache[0].get() + (j - m_cacheStart);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "wave/WavLayout.h"
+
 class CWavPara {
 public:
     static constexpr int32_t kDefaultSectionLimit = 441000;
@@ -22,11 +24,16 @@ public:
     CWavPara(const CWavPara&) = delete;
     CWavPara& operator=(const CWavPara&) = delete;
 
-    // 0 success; 1 out of memory; 2 missing file or not the canonical 44-byte
-    // layout; 4 channel count not 1 or 2; 5 bits per sample not 16.
-    // m_totalLength is the number of whole positions present after the
-    // header (a data size promising more than the file holds is cut to the
-    // file).  Any failure leaves m_totalLength 0 and no sample arrays.
+    // 0 success; 1 out of memory; 2 missing, not a regular file, or not a
+    // RIFF WAVE file with PCM or float audio (wavfile::ParseWavHeader);
+    // 4 channel count not 1 or 2; 5 a sample size that cannot be converted.
+    // Samples of 8, 24 and 32 bits and float samples are converted to 16-bit
+    // values as they are read (wavfile::ConvertToInt16); m_quantBit is 16
+    // after every successful read, m_layout tells how the file stores them.
+    // m_totalLength is the number of whole positions present after the data
+    // offset (a data size promising more than the file holds is cut to the
+    // file).  Any failure leaves m_totalLength 0 and no sample arrays, and
+    // m_readFailure says why in one line.
     // Arrays hold min(m_cacheLength, m_totalLength) cache entries; channel 2
     // arrays of a mono file are allocated but never filled (no pages touched).
     int ReadWave(const std::string& path);
@@ -72,11 +79,21 @@ public:
     double m_dBLow = 0.0;
     double m_dBHigh = 0.0;
 
+    // How the file read last stores its audio (valid after a successful read).
+    wavfile::WavLayout m_layout;
+    // Why the last read failed, one line without the path; empty after success.
+    std::string m_readFailure;
+
 private:
     // Positions per read through m_readBuffer: small enough to stay in the
     // processor cache while it is scanned.
     static constexpr int32_t kReadChunk = 65536;
     struct PassState;
+
+    // The stored bytes of one read chunk, for files whose samples are not
+    // 16-bit (null for 16-bit files, which are read straight into
+    // m_readBuffer).
+    std::unique_ptr<uint8_t[]> m_rawBuffer;
 
     // Frees every sample array and zeroes the lengths derived from a file.
     void ReleaseData();

@@ -79,7 +79,9 @@ size_t Digits(std::string_view s, size_t from)
 
 double Seconds(int64_t samples, int32_t sampleFreq)
 {
-    return sampleFreq > 0 ? static_cast<double>(samples) / sampleFreq : 0.0;
+    // Only a rate of 0 has no seconds; a negative rate (an absurd header)
+    // gives negative seconds, shown with their sign ("-0.000").
+    return sampleFreq != 0 ? static_cast<double>(samples) / sampleFreq : 0.0;
 }
 
 std::string FormatNoise(float noise, NoiseFormat format)
@@ -136,6 +138,8 @@ std::string FormatPositionText(int64_t firstSample, int32_t sampleFreq)
 }
 
 // ---------------------------------------------------------------- reading
+
+bool NoiseInRange(double value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
 
 std::optional<std::string_view> FindValue(std::string_view text, std::string_view key)
 {
@@ -304,7 +308,7 @@ CheckResult CheckBlock(std::string_view text)
 
     const auto noiseText = FindValue(text, kKeyNoiseParameter);
     const auto noise = noiseText ? ParseReal(*noiseText) : std::nullopt;
-    if (!noise || std::fabs(*noise) > std::numeric_limits<float>::max())
+    if (!noise || !NoiseInRange(*noise))
         return fail(ParamError::Noise);
     v.noiseParameter = static_cast<float>(*noise);
 

@@ -66,7 +66,7 @@ struct ParamValues {
 // double by the confirm rewrite.
 enum class NoiseFormat { Show, Confirm };
 
-// samples / sampleFreq as a double, 0.0 when sampleFreq is not positive.
+// samples / sampleFreq as a double, 0.0 when sampleFreq is 0.
 double Seconds(int64_t samples, int32_t sampleFreq);
 
 // The noise value alone, e.g. "0.0005000000" or "0.000500000023748726".
@@ -119,6 +119,10 @@ std::optional<int32_t> ParseWhole(std::string_view s);
 // optional exponent "e"/"E" [sign] digits.  "nan", "inf", hexadecimal and
 // values beyond the double range are unreadable (nullopt).
 std::optional<double> ParseReal(std::string_view s);
+
+// A noise parameter value can be kept in single precision: its magnitude is
+// at most the largest float (beyond it the value would become infinite).
+bool NoiseInRange(double value);
 
 // The sense-mode rule: the value must have "normal" (normal) or else "fine"
 // (fine) beginning at its second character; " normal" and " fine" are what

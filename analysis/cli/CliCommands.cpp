@@ -10,16 +10,25 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "analysis/CWorkMemory.h"
+#include "analysis/ParallelFor.h"
+#include "analysis/Spectrum.h"
+#include "analysis/cli/PictureCli.h"
 #include "analysis/Spectrogram.h"
 #include "sources/cli/ScriptCli.h"
 #include "analysis/cli/PitchCli.h"
 #include "memo/cli/ExportCli.h"
 #include "memo/cli/MemoCli.h"
+#include "playback/cli/StretchCli.h"
 #include "wave/CWavPara.h"
+#include "wave/ParamBlock.h"
+#include "wave/WavLayout.h"
 
 namespace {
 
@@ -117,6 +126,10 @@ Command ParseCommand(const std::vector<std::string>& args, const std::string& op
         if (arg == "--noise") {
             command.noise = ParseReal(value);
             if (!command.noise) throw UsageError{"--noise needs a number, not '" + value + "'"};
+            // Kept in single precision, as the window's confirmation checks.
+            if (!paramblock::NoiseInRange(*command.noise))
+                throw UsageError{"--noise must lie within the single-precision range (magnitude at most "
+                                 "3.40282347e+38), not '" + value + "'"};
             continue;
         }
         const std::optional<int> number = ParseInt(value);
@@ -143,14 +156,25 @@ Command ParseCommand(const std::vector<std::string>& args, const std::string& op
     return command;
 }
 
-const char* ReadFailure(int result)
+// Why the reader refused the file, as it says it.
+std::string ReadFailure(const CWavPara& wave, int result)
 {
-    switch (result) {
-    case 1: return "out of memory";
-    case 4: return "the channel count is not 1 or 2";
-    case 5: return "the bits per sample are not 16";
-    default: return "missing, or not a 16-bit PCM WAV file with the canonical 44-byte header";
+    if (!wave.m_readFailure.empty())
+        return wave.m_readFailure;
+    return result == 1 ? "out of memory" : "not a WAV file that can be read";
+}
+
+// The sample format of the file, as the info command names it.
+const char* SampleFormatName(wavfile::SampleEncoding encoding)
+{
+    switch (encoding) {
+    case wavfile::SampleEncoding::UInt8: return "uint8";
+    case wavfile::SampleEncoding::Int16: return "int16";
+    case wavfile::SampleEncoding::Int24: return "int24";
+    case wavfile::SampleEncoding::Int32: return "int32";
+    case wavfile::SampleEncoding::Float32: return "float32";
     }
+    return "int16";
 }
 
 std::string Number(double value)
@@ -169,7 +193,7 @@ void LoadWave(CWavPara& wave, const Command& command)
 {
     const int result = wave.ReadWave(command.wavPath);
     if (result != 0)
-        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(result) + " (result " +
+        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(wave, result) + " (result " +
                       std::to_string(result) + ")"};
     const int start = command.sectionStart.value_or(0);
     const int last = wave.m_totalLength - wave.m_sectionLength;
@@ -181,21 +205,68 @@ void LoadWave(CWavPara& wave, const Command& command)
     wave.LoadSection();
 }
 
-void WriteDoubles(const std::filesystem::path& path, const double* values, std::size_t count)
+// An output path must be a regular file or not exist yet: writing into a
+// named pipe would wait for a reader.
+void RefuseOtherFiles(const std::filesystem::path& path)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    for (std::size_t i = 0; i < count && file; ++i) {
-        std::uint64_t bits = std::bit_cast<std::uint64_t>(values[i]);
-        unsigned char bytes[8];
-        for (int b = 0; b < 8; ++b) bytes[b] = static_cast<unsigned char>(bits >> (8 * b));
-        file.write(reinterpret_cast<const char*>(bytes), 8);
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw Failure{"cannot write " + path.string() + ": not a regular file"};
+}
+
+// Writes count doubles as little-endian bytes.  On a little-endian host the
+// array is written as it stands, in large blocks; otherwise through a
+// buffer of converted values.  Empty on success, otherwise the message.
+std::string WriteDoubles(const std::filesystem::path& path, const double* values, std::size_t count)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file) return "cannot write " + path.string();
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);  // the blocks go straight to the system
+    constexpr std::size_t kBlock = std::size_t{1} << 20;  // values per write
+    std::vector<std::uint64_t> converted;
+    for (std::size_t at = 0; at < count; at += kBlock) {
+        const std::size_t n = std::min(kBlock, count - at);
+        const void* bytes = values + at;
+        if constexpr (std::endian::native != std::endian::little) {
+            converted.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t bits = std::bit_cast<std::uint64_t>(values[at + i]);
+                std::uint64_t le = 0;
+                for (int b = 0; b < 8; ++b) le |= ((bits >> (8 * b)) & 0xffu) << (8 * (7 - b));
+                converted[i] = le;
+            }
+            bytes = converted.data();
+        }
+        if (std::fwrite(bytes, sizeof(double), n, file.get()) != n) return "cannot write " + path.string();
     }
-    file.close();
-    if (!file) throw Failure{"cannot write " + path.string()};
+    if (std::fclose(file.release()) != 0) return "cannot write " + path.string();
+    return {};
+}
+
+// Both matrices at once: the system fills the page cache of two files in
+// parallel.
+void WriteMatrices(const std::filesystem::path& dir, const double* stdDb, const double* recoveryDb,
+                   std::size_t count)
+{
+    RefuseOtherFiles(dir / "std_db.f64");
+    RefuseOtherFiles(dir / "rec_db.f64");
+    std::string stdResult, recoveryResult;
+    std::thread second;
+    try {
+        second = std::thread([&] { recoveryResult = WriteDoubles(dir / "rec_db.f64", recoveryDb, count); });
+    } catch (...) {
+        recoveryResult = WriteDoubles(dir / "rec_db.f64", recoveryDb, count);
+    }
+    stdResult = WriteDoubles(dir / "std_db.f64", stdDb, count);
+    if (second.joinable()) second.join();
+    if (!stdResult.empty()) throw Failure{stdResult};
+    if (!recoveryResult.empty()) throw Failure{recoveryResult};
 }
 
 void WriteText(const std::filesystem::path& path, const std::string& text)
 {
+    RefuseOtherFiles(path);
     std::ofstream file(path, std::ios::trunc);
     file << text;
     file.close();
@@ -217,13 +288,14 @@ int Info(const Command& command, std::ostream& out)
     const int result = wave.ReadWave(command.wavPath);
     if (result != 0) {
         out << "{\"result\": " << result << "}\n";
-        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(result) + " (result " +
+        throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(wave, result) + " (result " +
                       std::to_string(result) + ")"};
     }
     out << "{\n"
         << "  \"result\": " << result << ",\n"
         << "  \"sampleRate\": " << wave.m_sampleFreq << ",\n"
         << "  \"bitsPerSample\": " << wave.m_quantBit << ",\n"
+        << "  \"fileSampleFormat\": \"" << SampleFormatName(wave.m_layout.encoding) << "\",\n"
         << "  \"channels\": " << wave.m_channelCount << ",\n"
         << "  \"totalLength\": " << wave.m_totalLength << ",\n"
         << "  \"sectionLength\": " << wave.m_sectionLength << ",\n"
@@ -266,11 +338,19 @@ void AnalyseFrame(const Command& command, CWavPara& wave, CWorkMemory& work)
     const int prepared = work.Prepare(fftSize, sectionLength, fine, hop, sliceCount);
     if (prepared != 0)
         throw Failure{prepared == 1 ? "failed allocation memory." : "data length not enough."};
+    work.MapForRun(false);
     const double noise = wave.m_noiseParameter;
-    if (AnalyseFrameAt(work, wave.m_sectionSamples.get(), sectionLength, offset, noise) != 0 ||
-        ComputeSpectrogram(work, noise, {}, {}) != kRunDone)
+    std::copy(wave.m_sectionSamples.get() + offset,
+              wave.m_sectionSamples.get() + offset + work.m_frameLength, work.m_frameSamples.get());
+    // The columns go straight into the decibel matrices, which are then
+    // converted in place: the values of a run in the window, without the
+    // rescaled power matrices that the command does not write.
+    if (ComputeSpectrogramInto(work, noise, work.m_stdDb.get(), work.m_recoveryDb.get(), {}, {}) !=
+        kRunDone)
         throw Failure{"the analysis could not be computed (out of memory)"};
-    FinishSpectrogram(work);
+    FinishSpectrogram(work.m_stdDb.get(), work.m_stdDb.get(), work.m_recoveryDb.get(),
+                      work.m_recoveryDb.get(), work.m_sliceCount, work.Bins(), work.Kind(),
+                      AllCores());
 }
 
 int Spectrogram(const Command& command)
@@ -284,8 +364,7 @@ int Spectrogram(const Command& command)
 
     const std::filesystem::path dir = MakeOutDir(command.outDir);
     const std::size_t count = static_cast<std::size_t>(sliceCount) * work.Bins();
-    WriteDoubles(dir / "std_db.f64", work.m_stdDb.get(), count);
-    WriteDoubles(dir / "rec_db.f64", work.m_recoveryDb.get(), count);
+    WriteMatrices(dir, work.m_stdDb.get(), work.m_recoveryDb.get(), count);
     std::ostringstream meta;
     meta << "{\n"
          << "  \"K\": " << sliceCount << ",\n"
@@ -321,8 +400,7 @@ int Single(const Command& command)
         throw Failure{"the analysis could not be computed (out of memory)"};
 
     const std::filesystem::path dir = MakeOutDir(command.outDir);
-    WriteDoubles(dir / "std_db.f64", work.m_stdDbSingle.get(), work.Bins());
-    WriteDoubles(dir / "rec_db.f64", work.m_recoveryDbSingle.get(), work.Bins());
+    WriteMatrices(dir, work.m_stdDbSingle.get(), work.m_recoveryDbSingle.get(), work.Bins());
     std::ostringstream meta;
     meta << "{\n"
          << "  \"H\": " << work.Bins() << ",\n"
@@ -408,7 +486,14 @@ Commands:
       centre in seconds from the start of the file), pitch_hz (0: none),
       level (0..0.98), slice_power and harmonic_power (1 for the largest),
       in full double precision.
-)" + std::string(kMemosUsage) + std::string(kExportUsage) + R"(
+  stretch FILE.wav --speed S --out OUT.wav [--section-start N] [--start P]
+              [--length Q]
+      Writes what the player sounds for the Q samples of channel 1 that start
+      P samples into the section at N (default: P 0, Q to the end of the
+      section) at speed S (0.5 to 1.5 in steps of 0.05, the pitch kept; 1
+      gives the samples unchanged) as a mono 16-bit WAV file, and prints the
+      lengths as JSON.
+)" + PictureUsage() + std::string(kMemosUsage) + std::string(kExportUsage) + R"(
 Options:
   --out DIR            output folder (created when missing)
   --fine               fine sense mode (default normal)
@@ -449,6 +534,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return RunScriptCommand(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     if (args[0] == "memos") return RunMemosCommand(args, out, err);
     if (args[0] == "export") return RunExportCommand(args, out, err);
+    if (args[0] == "picture") return RunPictureCommand(args, err, err);
+    if (args[0] == "stretch") return RunStretchCli(args, out, err);
     if (args[0] == "pitch") return RunPitchCommand(args, out, err);
     return ReportingErrors(err, [&] {
         const Command command = ParseCommand(args);

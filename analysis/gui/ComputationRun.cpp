@@ -3,6 +3,7 @@
 // end of a run, and switching between the standard and recovery pictures.
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/gauge.h>
 #include <wx/progdlg.h>
 
 #include "analysis/CWorkMemory.h"
@@ -28,14 +29,21 @@ public:
 protected:
     ExitCode Entry() override
     {
+        m_cancel->posted = -1;
         if (!m_cancel->Get()) {
             const int sliceCount = m_workPara->m_sliceCount;
+            // One event per percentage step: (100 k)/K before slice k, and
+            // 100 once every slice is done.  The GUI thread handles each in
+            // a fraction of a millisecond, so it never lags the worker.
+            int posted = -1;
             ComputeSpectrogram(
                 *m_workPara, m_wavePara->m_noiseParameter,
-                [this, sliceCount](int done) {
-                    // done slices are finished: report the start of slice `done`.
-                    if (done < sliceCount)
-                        PostProgress(100 * done / sliceCount);
+                [this, sliceCount, &posted](int done) {
+                    const int percent = static_cast<int>(100LL * done / sliceCount);
+                    if (percent != posted) {
+                        posted = percent;
+                        PostProgress(percent);
+                    }
                 },
                 [this] { return m_cancel->Get(); });
         }
@@ -47,6 +55,8 @@ protected:
 private:
     void PostProgress(int value)
     {
+        if (value >= 0)
+            m_cancel->posted = value;
         auto* event = new wxCommandEvent(wxEVT_MENU, ID_WORKER_EVENT);
         event->SetInt(value);
         wxQueueEvent(m_frame, event);
@@ -81,7 +91,10 @@ int MyFrame::ResizeWorkMemory(int fftSize, int dataLength, int fine, int hop, in
     // point into it must let go first.
     m_canvasPanel->ForgetData();
     m_canvasPanelUp->ForgetData();
-    return m_workPara->Prepare(fftSize, dataLength, fine, hop, sliceCount);
+    const int result = m_workPara->Prepare(fftSize, dataLength, fine, hop, sliceCount);
+    if (result == 0)
+        m_workPara->MapForRun();  // the first run then pays no page faults
+    return result;
 }
 
 void MyFrame::PrepareSection()
@@ -197,6 +210,14 @@ void MyFrame::StartComputation()
         "Status dialog", "Wait until the calculation terminates or press [Cancel]", 100, this,
         wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME);
     m_cancel->Set(false);
+    // Cancel reaches the worker at once, not only with the next progress
+    // update the GUI thread handles: on a busy machine a fast run could
+    // otherwise finish every slice before the press is seen.
+    if (wxWindow* cancel = m_dlgProgress->FindWindow(wxID_CANCEL))
+        cancel->Bind(wxEVT_BUTTON, [state = m_cancel](wxCommandEvent& event) {
+            state->Set(true);
+            event.Skip();
+        });
     if (thread->Run() != wxTHREAD_NO_ERROR) {
         delete thread;
         m_dlgProgress.reset();
@@ -205,15 +226,50 @@ void MyFrame::StartComputation()
     }
 }
 
+namespace {
+
+// The gauge of a progress dialog, found among its children.
+wxGauge* GaugeOf(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* gauge = dynamic_cast<wxGauge*>(child))
+            return gauge;
+        if (wxGauge* inner = GaugeOf(child))
+            return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void MyFrame::OnWorkerEvent(wxCommandEvent& event)
 {
     const int value = event.GetInt();
     if (value != -1) {
-        if (m_dlgProgress && !m_dlgProgress->Update(value, wxEmptyString))
+        if (!m_dlgProgress)
+            return;
+        // Cancel is honoured whenever it was pressed, also between updates.
+        if (m_dlgProgress->WasCancelled())
+            m_cancel->Set(true);
+        if (value < m_cancel->posted)
+            return;  // a newer value is already on its way
+        if (value >= 100) {
+            // The full bar while the run ends.  Updating the dialog to its
+            // maximum would turn it into a finished dialog that waits to be
+            // closed, so the gauge is set directly.
+            if (wxGauge* gauge = GaugeOf(m_dlgProgress.get())) {
+                gauge->SetValue(gauge->GetRange());
+                gauge->Update();
+            }
+            return;
+        }
+        if (!m_dlgProgress->Update(value, wxEmptyString))
             m_cancel->Set(true);
         return;
     }
 
+    if (m_dlgProgress && m_dlgProgress->WasCancelled())
+        m_cancel->Set(true);
     m_dlgProgress.reset();
     if (Cancelled()) {
         wxLogMessage("時間-周波数表示処理を中断しました。");

@@ -97,7 +97,17 @@ void MyFrame::MoveFrame(int32_t newOffset)
 
     // The slider follows; its first drag event after this move is dropped.
     m_ignoreNextThumbTrack = true;
-    m_slider->SetValue(playback::OffsetToSlider(f, wave.m_samplesPerSliderUnit, wave.m_sliderUnits));
+    SetSliderPosition(playback::OffsetToSlider(f, wave.m_samplesPerSliderUnit, wave.m_sliderUnits));
+}
+
+void MyFrame::SetSliderPosition(int value)
+{
+    m_slider->SetValue(value);
+    // GTK moves the thumb only when it next lays the slider out; a window
+    // painted at once (Update) before that shows the old thumb and nothing
+    // draws the new one.  A repaint asked for after the command has run
+    // draws it.
+    CallAfter([this] { m_slider->Refresh(); });
 }
 
 void MyFrame::OnStepButton(wxCommandEvent& event)

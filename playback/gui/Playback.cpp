@@ -9,7 +9,9 @@
 #include "app/MyFrame.h"
 #include "canvas/myCanvasPanel.h"
 #include "playback/PlaybackMath.h"
+#include "playback/SpeechStretcher.h"
 #include "playback/gui/SoundPlayer.h"
+#include "playback/gui/StretchedSound.h"
 #include "wave/CWavPara.h"
 
 bool MyFrame::HasRecording() const
@@ -40,15 +42,25 @@ void MyFrame::PlaySelectedRange(bool memoPlay)
         return;
     wxBusyCursor hourglass;
 
+    // Another speed, or repeat, plays through the stretcher's loop; the
+    // normal speed played once takes the plain range image.  A memo tour
+    // paces the memos itself: they play once.
+    m_playSpeedCopy = PlaySpeed();
+    const bool repeat = m_playRepeat && m_playRepeat->GetValue() && !m_busy;
+    const bool looped = repeat || m_playSpeedCopy != playback::kNormalSpeed;
+
     m_sound.reset();
-    m_sound = std::make_unique<RangeSound>();
+    if (!looped)
+        m_sound = std::make_unique<RangeSound>();
 
     CWavPara& wave = *m_wavePara;
     wave.LoadSection16();
     // The range lies inside the frame; keep it inside the section as well.
     const int64_t first = int64_t{wave.m_frameOffset} + p;
-    if (first >= 0 && first < wave.m_sectionLength && wave.m_sectionSamples16) {
+    const bool inside = first >= 0 && first < wave.m_sectionLength && wave.m_sectionSamples16;
+    if (inside)
         q = static_cast<int32_t>(std::min<int64_t>(q, wave.m_sectionLength - first));
+    if (inside && !looped) {
         // The image buffer grows to the largest range played and is reused.
         const std::size_t size = playback::BuildRangeImage(
             m_rangeImage, wave.m_sectionSamples16.get() + first, q, wave.m_sampleFreq);
@@ -57,14 +69,25 @@ void MyFrame::PlaySelectedRange(bool memoPlay)
 
     // The mark runs even when the sound could not be made.
     StartPlayMark(p, q);
-    if (m_sound->IsOk())
+    m_markRangeStart = p;
+    m_markRangeLength = q;
+    m_markPass = 1;
+    if (looped) {
+        if (!m_loopSound)
+            m_loopSound = std::make_unique<LoopedRangeSound>();
+        if (inside)
+            m_loopSound->Play(wave.m_sectionSamples16.get() + first, q, wave.m_sampleFreq, m_playSpeedCopy, repeat,
+                              m_repeatPause ? m_repeatPause->GetSelection() : 0);
+    } else if (m_sound->IsOk()) {
         m_sound->Play();
+    }
 }
 
 void MyFrame::StartPlayMark(int32_t start, int32_t length)
 {
     m_refreshTimer.Stop();
-    const playback::PlayMark mark = playback::StartMark(start, length, m_wavePara->m_sampleFreq);
+    const playback::PlayMark mark =
+        playback::StartMark(start, length, m_wavePara->m_sampleFreq, m_playSpeedCopy);
     m_markRemaining = mark.remaining;
     m_markPosition = mark.position;
     m_markStep = mark.step;
@@ -74,6 +97,7 @@ void MyFrame::StartPlayMark(int32_t start, int32_t length)
 void MyFrame::StopPlayMark()
 {
     m_refreshTimer.Stop();
+    m_markWaiting = false;
     m_canvasPanelUp->RemoveMark();
     m_canvasPanelUp->Refresh();
     m_markRemaining = 0;
@@ -83,6 +107,25 @@ void MyFrame::StopPlayMark()
 
 void MyFrame::OnRefreshTimer(wxTimerEvent&)
 {
+    // A repeated range: each pass the sound begins starts the mark again.
+    const bool repeating = m_loopSound && m_loopSound->Repeating() && m_loopSound->IsPlaying();
+    if (repeating && m_loopSound->Passes() > m_markPass) {
+        m_markPass = m_loopSound->Passes();
+        m_markWaiting = false;
+        const playback::PlayMark mark = playback::StartMark(m_markRangeStart, m_markRangeLength,
+                                                            m_wavePara->m_sampleFreq, m_playSpeedCopy);
+        m_markRemaining = mark.remaining;
+        m_markPosition = mark.position;
+        m_markStep = mark.step;
+    }
+    if (m_markWaiting) {
+        // A repeat that no longer sounds (its device taken over) has no
+        // next pass to wait for.
+        if (!repeating)
+            StopPlayMark();
+        return;
+    }
+
     const int32_t rangeEnd = m_canvasPanelUp->m_playStart + m_canvasPanelUp->m_playLength;
     playback::PlayMark mark{m_markRemaining, m_markPosition, m_markStep};
     const playback::MarkTick tick = playback::AdvanceMark(mark, rangeEnd);
@@ -101,8 +144,16 @@ void MyFrame::OnRefreshTimer(wxTimerEvent&)
                 ShowFrameSpectrum();
         }
     }
-    if (tick.finished)
-        StopPlayMark();
+    if (tick.finished) {
+        if (repeating) {
+            // The pass is over: no mark until the next one begins.
+            m_canvasPanelUp->RemoveMark();
+            m_canvasPanelUp->Refresh();
+            m_markWaiting = true;
+        } else {
+            StopPlayMark();
+        }
+    }
 }
 
 void MyFrame::OnPlayGuardTimer(wxTimerEvent&)
@@ -115,6 +166,8 @@ void MyFrame::StopSound()
 {
     StopPlayMark();
     RangeSound::StopAll();
+    if (m_loopSound)
+        m_loopSound->Stop();
     StopContinuousPlay();
 }
 
@@ -144,9 +197,13 @@ void MyFrame::StartContinuousPlay()
     StopContinuousPlay();
     StopSound();
 
-    m_streamFile = OpenMediaFile(m_filePath);
+    // At another speed the stream is stretched; the page period and the mark
+    // follow the speed it actually sounds at.
+    int played = playback::kNormalSpeed;
+    m_streamFile = OpenMediaFileAtSpeed(m_filePath, PlaySpeed(), played);
     if (!m_streamFile)
         return;
+    m_playSpeedCopy = played;
     const CWavPara& wave = *m_wavePara;
     m_streamFile->SetPosition(playback::SectionStartTime(static_cast<uint32_t>(wave.m_sectionStart),
                                                          static_cast<uint32_t>(wave.m_sampleFreq)));
@@ -159,7 +216,7 @@ void MyFrame::StartContinuousPlay()
         ConfirmParameters();
         wxLogMessage("parameter changed.");
     }
-    m_refreshTimerStreamPlay.Start(playback::PagePeriodMs(wave.m_sectionLimit, wave.m_sampleFreq));
+    m_refreshTimerStreamPlay.Start(playback::PagePeriodMs(wave.m_sectionLimit, wave.m_sampleFreq, m_playSpeedCopy));
 
     // The confirmation above may have closed the stream (a stop during it).
     if (!m_streamFile)

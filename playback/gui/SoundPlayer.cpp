@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <wx/msgdlg.h>
 
+#include "wave/RegularFile.h"
+
 namespace {
 
 SDL_AudioFormat SdlFormat(const playback::PcmFormat& f)
@@ -248,7 +250,8 @@ std::size_t RangeSound::Fill(void* self, uint8_t* out, std::size_t len)
 
 MMBoardSoundFile::MMBoardSoundFile(const wxString& path)
 {
-    m_inputStream.reset(std::fopen(path.fn_str(), "rb"));
+    // Only a regular file, opened without waiting (a named pipe would block).
+    m_inputStream.reset(fileio::OpenRegularFile(std::string(path.fn_str())).file.release());
 
     bool deviceMissing = !InitSoundSystem();
     if (deviceMissing)
@@ -386,7 +389,7 @@ wxString MMBoardSoundFile::GetStringInformation()
 {
     if (!m_decodedStream)
         return "Unknown";
-    return wxString::FromUTF8(playback::DescribeFormat(m_decodedStream->Format()));
+    return wxString::FromUTF8(playback::DescribeFormat(m_decodedStream->SourceFormat()));
 }
 
 std::size_t MMBoardSoundFile::Fill(void* self, uint8_t* out, std::size_t len)

@@ -18,18 +18,16 @@
 #include "sources/ScriptSource.h"
 #include "sources/ToolLookup.h"
 #include "sources/gui/Mp3Processes.h"
+#include "wave/RegularFile.h"
 
 namespace {
 
 constexpr int kPollMs = 100;
 
+// Only a regular file is opened, without waiting: a named pipe would block.
 bool CanRead(const wxString& path)
 {
-    std::FILE* file = std::fopen(path.fn_str(), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    return fileio::OpenRegularFile(std::string(path.fn_str())).file != nullptr;
 }
 
 bool AskYes(wxWindow* parent, const wxString& caption, const wxString& text)
@@ -137,6 +135,10 @@ bool MyFrame::PrepareAudioSource()
         wxLogMessage("wav file, exist");
         return true;
     }
+    // A folder, a named pipe or a device by the recording's name is no
+    // missing recording: the read refuses it and says why.
+    if (fileio::IsOtherThanRegularFile(std::string(RecordingWavPath().fn_str())))
+        return true;
     wxLogMessage("wav file, not exist");
     // The read stops here and the window keeps what it had loaded; the MP3
     // steps remember which recording they are for.

@@ -4,15 +4,24 @@
 
 #include <cstring>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/CWorkMemory.h"
 #include "analysis/Spectrogram.h"
 #include "analysis/Spectrum.h"
 #include "analysis/cli/CliCommands.h"
+#include "canvas/SpectrogramPicture.h"
 #include "analysis_signals.h"
 #include "wave/CWavPara.h"
 
@@ -24,10 +33,10 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() / (std::string("larkspan_cli_") + info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        // A folder of this test's own, whatever else runs on the machine.
+        char templ[] = "/tmp/larkspan-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        m_dir = templ;
         m_samples = analysis_signals::SpeechLike(30000, 16000, 13);
         m_wav = (m_dir / "talk.wav").string();
         std::ofstream file(m_wav, std::ios::binary);
@@ -76,6 +85,10 @@ TEST_F(CliTest, reportsEveryCommandLineErrorAsOneLineAndStatusTwo)
         {"spectrogram", "x.wav", "--out", "d", "--hop", "12x"},
         {"spectrogram", "x.wav", "--out", "d", "--hop", "0"},
         {"spectrogram", "x.wav", "--out", "d", "--noise", "nan"},
+        // Beyond the single-precision range the value would become infinite.
+        {"spectrogram", "x.wav", "--out", "d", "--noise", "1e39"},
+        {"single", "x.wav", "--out", "d", "--noise", "-1e39"},
+        {"single", "x.wav", "--out", "d", "--noise", "3.5e38"},
         {"single", "x.wav", "--out", "d", "--repeat", "5"},          // not an option of single
         {"info", "a.wav", "b.wav"},
     };
@@ -173,6 +186,186 @@ TEST_F(CliTest, singleWritesBothHalfSpectraOfTheSliceAtTheOffset)
     EXPECT_EQ(std::memcmp(rec.data(), dr.data(), 512 * 8), 0);
 
     EXPECT_EQ(Run({"single", m_wav, "--out", out.string(), "--offset", "29000"}), kCliFailed);
+}
+
+// The largest single-precision magnitude is still a noise parameter; the
+// file it writes stays valid JSON (a finite number).
+TEST_F(CliTest, noiseAtTheEdgeOfTheSinglePrecisionRangeIsKept)
+{
+    const fs::path out = m_dir / "edge";
+    ASSERT_EQ(Run({"single", m_wav, "--out", out.string(), "--noise", "-3.4e38"}), kCliOk) << m_err.str();
+    std::ifstream meta(out / "meta.json");
+    const std::string text((std::istreambuf_iterator<char>(meta)), {});
+    EXPECT_NE(text.find("\"noise\": -3.39999995e+38"), std::string::npos) << text;
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+}
+
+// The result of running the real larkspan-cli as a child process, killed
+// if it has not ended within the time limit.
+struct ChildRun {
+    bool ended = false;
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+ChildRun RunCliProcess(const std::vector<std::string>& args, const fs::path& dir,
+                       std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    std::vector<std::string> all = {LARKSPAN_CLI_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string outPath = (dir / "child.out").string();
+    const std::string errPath = (dir / "child.err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ChildRun run;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        const pid_t done = waitpid(pid, &run.status, WNOHANG);
+        if (done == pid) {
+            run.ended = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &run.status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+// A named pipe or a folder given as the recording is refused at once with a
+// clear one-line error; the program never waits for a writer.
+TEST_F(CliTest, infoRefusesAPipeAndAFolderWithoutWaiting)
+{
+    const fs::path fifo = m_dir / "pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = m_dir / "folder.wav";
+    fs::create_directory(folder);
+    struct Row {
+        fs::path path;
+        const char* reason;
+    };
+    for (const Row& row : {Row{fifo, "not a regular file (a named pipe)"}, Row{folder, "not a regular file (a directory)"}}) {
+        SCOPED_TRACE(row.path);
+        const ChildRun run = RunCliProcess({"info", row.path.string()}, m_dir);
+        ASSERT_TRUE(run.ended) << "larkspan-cli did not end within the time limit";
+        ASSERT_TRUE(WIFEXITED(run.status));
+        EXPECT_EQ(WEXITSTATUS(run.status), kCliFailed);
+        EXPECT_EQ(run.out, "{\"result\": 2}\n");
+        EXPECT_EQ(run.err, "larkspan-cli: cannot read " + row.path.string() + ": " + row.reason + " (result 2)\n");
+    }
+    // The analysis commands refuse it the same way.
+    const ChildRun run = RunCliProcess({"single", fifo.string(), "--out", (m_dir / "o").string()}, m_dir);
+    ASSERT_TRUE(run.ended);
+    EXPECT_NE(run.err.find("not a regular file (a named pipe)"), std::string::npos) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+struct PngSize {
+    int width = 0, height = 0;
+};
+
+// Width and height from a PNG file's header chunk.
+PngSize ReadPngSize(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char bytes[24] = {};
+    file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    auto be32 = [&](int at) {
+        return static_cast<int>((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]);
+    };
+    if (!file || std::memcmp(bytes + 1, "PNG", 3) != 0) return {};
+    return {be32(16), be32(20)};
+}
+
+TEST_F(CliTest, pictureWritesOnePngPerSectionOfTheFile)
+{
+    // Two whole sections of 441000 samples and a tail of 5000, in which
+    // (5000 - 2048 - 1)/512 = 5 slices fit: the tail is left out.
+    const int section = 441000;
+    const std::vector<double> samples = analysis_signals::SpeechLike(2 * section + 5000, 16000, 3);
+    const std::string wav = (m_dir / "long.wav").string();
+    {
+        std::ofstream file(wav, std::ios::binary);
+        const auto header = MakeWavHeader(16000, 16, static_cast<uint32_t>(samples.size()));
+        file.write(reinterpret_cast<const char*>(header.data()), header.size());
+        for (double v : samples) {
+            const auto s = static_cast<int16_t>(v);
+            file.put(static_cast<char>(s & 0xff));
+            file.put(static_cast<char>((s >> 8) & 0xff));
+        }
+    }
+    const fs::path out = m_dir / "pictures";
+    ASSERT_EQ(Run({"picture", wav, "--out", out.string(), "--width", "300", "--height", "120"}), kCliOk)
+        << m_err.str();
+    const int k = (section - 2048 - 1) / 512;
+    const int cols = SpectrogramColumns(k, 512, 1024, 296);
+    for (const char* name : {"section-0000.png", "section-0001.png"}) {
+        const PngSize size = ReadPngSize(out / name);
+        EXPECT_EQ(size.width, cols) << name;
+        EXPECT_EQ(size.height, 116) << name;
+    }
+    EXPECT_FALSE(fs::exists(out / "section-0002.png"));
+
+    // --sections and --section-start choose the stretch: one section from
+    // the second on.
+    const fs::path one = m_dir / "one";
+    ASSERT_EQ(Run({"picture", wav, "--out", one.string(), "--section-start", std::to_string(section),
+                   "--sections", "1"}),
+              kCliOk)
+        << m_err.str();
+    EXPECT_TRUE(fs::exists(one / "section-0000.png"));
+    EXPECT_FALSE(fs::exists(one / "section-0001.png"));
+
+    // From the tail on fewer than 10 slices fit.
+    EXPECT_EQ(Run({"picture", wav, "--out", one.string(), "--section-start", std::to_string(2 * section)}),
+              kCliFailed);
+    EXPECT_NE(m_err.str().find("data length not enough"), std::string::npos) << m_err.str();
+}
+
+TEST_F(CliTest, pictureRefusesABadCommandLine)
+{
+    const std::string out = (m_dir / "bad").string();
+    const std::vector<std::vector<std::string>> rows = {
+        {"picture", m_wav},                                        // no --out
+        {"picture", "--out", out},                                 // no file
+        {"picture", m_wav, "--out", out, "--fft", "1000"},         // not a power of two
+        {"picture", m_wav, "--out", out, "--sections", "0"},       // no section
+        {"picture", m_wav, "--out", out, "--width", "4"},          // no plot area
+        {"picture", m_wav, "--out", out, "--height", "x"},         // not a number
+        {"picture", m_wav, "--out", out, "--noise", "1e300"},      // beyond single precision
+        {"picture", m_wav, "--out", out, "--repeat", "10"},        // not an option of picture
+    };
+    for (const auto& args : rows) {
+        EXPECT_EQ(Run(args), kCliUsage) << args.back();
+        const std::string message = m_err.str();
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+    EXPECT_EQ(Run({"picture", (m_dir / "missing.wav").string(), "--out", out}), kCliFailed);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "analysis/Spectrogram.h"
 #include "analysis/Spectrum.h"
 #include "analysis_signals.h"
+#include "wave/CWavPara.h"
 #include "bench/reference_analysis.cpp"
 
 namespace {
@@ -54,6 +55,31 @@ TEST(AnalysisAgainstReference, spectrogramDecibelsAreEqual)
         FinishSpectrogram(work);
         EXPECT_GE(ShareWithin(ds, work.m_stdDb.get()), 0.9999) << c.name;
         EXPECT_GE(ShareWithin(dr, work.m_recoveryDb.get()), 0.9999) << c.name;
+    }
+}
+
+// Real speech the analysis was not tuned on: a stretch of the bundled
+// recording 20 s in (the benchmarks use its first ten seconds).
+TEST(AnalysisAgainstReference, spectrogramDecibelsAreEqualOnHeldOutSpeech)
+{
+    CWavPara wave;
+    ASSERT_EQ(wave.ReadWave(LARKSPAN_SOURCE_DIR "/samples/talk.wav"), 0);
+    wave.m_sectionStart = 882000;
+    wave.LoadSection();
+    const int f = 4096, hop = 512, k = 24;
+    const std::size_t count = static_cast<std::size_t>(k) * (f / 2);
+    for (int fine : {0, 1}) {
+        std::vector<double> ps(count), ar(count), ds(count), dr(count);
+        reference::Spectrogram(wave.m_sectionSamples.get(), f, hop, k, fine, 0.0005, ps.data(),
+                               ar.data(), ds.data(), dr.data());
+        CWorkMemory work;
+        ASSERT_EQ(work.Prepare(f, wave.m_sectionLength, fine, hop, k), 0);
+        std::copy(wave.m_sectionSamples.get(), wave.m_sectionSamples.get() + work.m_frameLength,
+                  work.m_frameSamples.get());
+        ASSERT_EQ(ComputeSpectrogram(work, 0.0005, {}, {}), kRunDone);
+        FinishSpectrogram(work);
+        EXPECT_GE(ShareWithin(ds, work.m_stdDb.get()), 0.9999) << fine;
+        EXPECT_GE(ShareWithin(dr, work.m_recoveryDb.get()), 0.9999) << fine;
     }
 }
 

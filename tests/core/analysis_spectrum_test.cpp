@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <sched.h>
 #include <numbers>
 #include <vector>
 
+#include "analysis/DecibelKernels.h"
 #include "analysis/Fft.h"
+#include "analysis/ParallelFor.h"
+#include "analysis/VectorMath.h"
 #include "analysis/SliceWorkspace.h"
 #include "analysis/Spectrum.h"
 #include "analysis_signals.h"
@@ -107,9 +112,9 @@ TEST(RestoreWidebandPhase, repeatsTheLastWhitenedSampleAtTheBandWindowEdge)
               0);
     const double last = normal.Whitened()[f - 1];
     ASSERT_NE(last, 0.0);
-    EXPECT_EQ(normal.BandRow(0)[f - 1], last);
-    EXPECT_EQ(normal.BandRow(1)[f - 1], 0.0);
-    EXPECT_EQ(normal.BandRow(1)[f - 2], (normal.Whitened()[f - 2] - last) * 0.25);
+    EXPECT_EQ(normal.BandValue(0, f - 1), last);
+    EXPECT_EQ(normal.BandValue(1, f - 1), 0.0);
+    EXPECT_EQ(normal.BandValue(1, f - 2), (normal.Whitened()[f - 2] - last) * 0.25);
 
     // fine mode: at F-1 every band above 0 is empty (phase 0); at F-2 it is
     // real, so its phase is exactly 0 or +pi, never -pi
@@ -119,8 +124,8 @@ TEST(RestoreWidebandPhase, repeatsTheLastWhitenedSampleAtTheBandWindowEdge)
               0);
     const double expected = fine.Whitened()[f - 2] < fine.Whitened()[f - 1] ? kPi : 0.0;
     for (int band = 1; band <= 31; ++band) {
-        EXPECT_EQ(fine.BandRow(band)[f - 1], 0.0) << band;
-        EXPECT_EQ(fine.BandRow(band)[f - 2], expected) << band;
+        EXPECT_EQ(fine.BandValue(band, f - 1), 0.0) << band;
+        EXPECT_EQ(fine.BandValue(band, f - 2), expected) << band;
     }
 }
 
@@ -319,6 +324,72 @@ TEST(SpectrumOfASlice, clearsBinZeroInTheColumnButKeepsItInTheSingleSpectrum)
     std::vector<double> ps2 = col, ds2(f / 2), ar2 = rcol, dr2(f / 2);
     ToDecibelPair(ps2.data(), ds2.data(), ar2.data(), dr2.data(), f / 2);
     EXPECT_GT(std::fabs(dr2[40] - dr[40]), 1.0) << "the DC bin sets a different scale";
+}
+
+}  // namespace
+
+namespace {
+
+// The vectorised logarithm and exponential against the library, over the
+// ranges the decibel conversion meets (subnormal powers included).
+TEST(VectorMath, decibelsAndExponentialAgreeWithTheLibrary)
+{
+    struct Row {
+        const char* name;
+        double from, to;  // log10 of the range of x
+    };
+    const Row rows[] = {{"subnormal", -322.0, -308.0}, {"tiny", -300.0, -20.0},
+                        {"around one", -3.0, 3.0},     {"large", 3.0, 300.0}};
+    for (const Row& r : rows) {
+        for (int i = 0; i <= 10000; ++i) {
+            const double x = std::pow(10.0, r.from + (r.to - r.from) * i / 10000.0);
+            const double expected = 20.0 * std::log10(x);
+            EXPECT_NEAR(decibels::DecibelsOf(x), expected, 1e-12 * std::max(1.0, std::fabs(expected)))
+                << r.name << " x " << x;
+        }
+    }
+    for (int i = 0; i <= 10000; ++i) {
+        const double t = -700.0 + 1400.0 * i / 10000.0;
+        const double e = vecmath::Exp(t);
+        EXPECT_NEAR(e, std::exp(t), 4e-16 * std::exp(t)) << t;
+    }
+}
+
+TEST(FinishSpectrogram, inPlaceGivesTheBitsOfTheConversionIntoSeparateMatrices)
+{
+    const int columns = 40, bins = 257;
+    const std::size_t count = static_cast<std::size_t>(columns) * bins;
+    analysis_signals::Noise noise(4);
+    std::vector<double> ps(count), ar(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        ps[i] = i % bins == 0 ? 0.0 : std::pow(10.0, 6.0 * noise.Next());
+        ar[i] = i % bins == 0 ? 0.0 : (i % 501 == 7 ? -1.0 : std::fabs(noise.Next()) * 1e4);
+    }
+    for (int kind : {0, 2}) {
+        std::vector<double> ps1 = ps, ar1 = ar, ds(count), dr(count);
+        FinishSpectrogram(ps1.data(), ds.data(), ar1.data(), dr.data(), columns, bins, kind, 3);
+        std::vector<double> inStd = ps, inRec = ar;
+        FinishSpectrogram(inStd.data(), inStd.data(), inRec.data(), inRec.data(), columns, bins,
+                          kind, 1);
+        EXPECT_EQ(std::memcmp(ds.data(), inStd.data(), count * sizeof(double)), 0) << kind;
+        EXPECT_EQ(std::memcmp(dr.data(), inRec.data(), count * sizeof(double)), 0) << kind;
+    }
+}
+
+TEST(AllCores, countsTheCoresThisThreadMayRunOn)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int cores = AllCores();
+    sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(cores, 1);
+    EXPECT_EQ(AllCores(), CPU_COUNT(&before));
 }
 
 }  // namespace

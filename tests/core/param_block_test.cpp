@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -105,6 +106,22 @@ TEST(APositionText, showsTheSampleAndItsTime)
     EXPECT_EQ(FormatPositionText(441000 + 22050, 44100), " 463050 - 10.500[s] ");
     EXPECT_EQ(FormatPositionText(52919999, 44100), " 52919999 - 1200.000[s] ");
     EXPECT_EQ(FormatPositionText(100, 0), " 100 - 0.000[s] ");
+}
+
+// A header whose rate field reads as negative still shows the seconds the
+// division gives, with their sign; only a rate of 0 has none.
+TEST(AParameterBlock, keepsTheSignOfSecondsForANegativeRate)
+{
+    ParamValues v = LoadedTenSeconds();
+    v.sampleFreq = INT32_MIN;  // the rate field 0x80000000
+    v.totalLength = 30000;
+    EXPECT_NE(FormatHead(v).find("[TotalSec]=-0.000[s] "), std::string::npos) << FormatHead(v);
+    v.sampleFreq = -1;
+    EXPECT_NE(FormatHead(v).find("[TotalSec]=-30000.000[s] "), std::string::npos) << FormatHead(v);
+    EXPECT_NE(FormatUpToNoise(v, NoiseFormat::Show).find("[SsftSec]=-4096.000[s] "), std::string::npos);
+    EXPECT_EQ(FormatPositionText(100, -1), " 100 - -100.000[s] ");
+    v.sampleFreq = 0;
+    EXPECT_NE(FormatHead(v).find("[TotalSec]=0.000[s] "), std::string::npos) << FormatHead(v);
 }
 
 TEST(AParameterBlock, isWrittenWithADecimalPointUnderAnyLocale)

@@ -22,18 +22,21 @@ TEST(PlayRate, playsFrom16000Hz)
 
 struct MarkCase {
     const char* name;
-    int32_t start, length, rate;
+    int32_t start, length, rate, speed;
     int32_t remaining, step, ticks;
 };
 
 class PlayMarkTable : public ::testing::TestWithParam<MarkCase> {};
 
-// The mark starts with the whole milliseconds of the range, moves step
-// samples per tick and runs ceil(remaining / 100) ticks (at least one).
+// The mark starts with the whole milliseconds the range sounds at its speed,
+// moves step samples of the recording per tick and runs ceil(remaining /
+// 100) ticks (at least one).  Tick k stands for k * 100 ms of sound, in which
+// the speed plays k * rate * speed / 1000 samples of the recording: the mark
+// never runs ahead of the sound, and its last tick comes when the sound ends.
 TEST_P(PlayMarkTable, startsRunsAndStops)
 {
     const MarkCase& c = GetParam();
-    PlayMark mark = StartMark(c.start, c.length, c.rate);
+    PlayMark mark = StartMark(c.start, c.length, c.rate, c.speed);
     EXPECT_EQ(mark.remaining, c.remaining);
     EXPECT_EQ(mark.position, c.start);
     EXPECT_EQ(mark.step, c.step);
@@ -47,6 +50,7 @@ TEST_P(PlayMarkTable, startsRunsAndStops)
         const MarkTick tick = AdvanceMark(mark, end);
         EXPECT_EQ(tick.position, expected);
         EXPECT_EQ(tick.draw, expected < end);
+        EXPECT_LE(int64_t{tick.position} - c.start, int64_t{ticks} * c.rate * c.speed / 1000);
         if (tick.finished)
             break;
         ASSERT_LT(ticks, 10000);
@@ -59,13 +63,20 @@ TEST_P(PlayMarkTable, startsRunsAndStops)
 
 const MarkCase kMarkCases[] = {
     // 1000 ms: 11 parts, 10 ticks; the mark never reaches the end.
-    {"oneSecond", 0, 44100, 44100, 1000, 4009, 10},
-    {"rangeInsideFrame", 500, 8192, 44100, 185, 4096, 2},
+    {"oneSecond", 0, 44100, 44100, 100, 1000, 4009, 10},
+    {"rangeInsideFrame", 500, 8192, 44100, 100, 185, 4096, 2},
     // 1001 ms needs an eleventh tick.
-    {"justOverOneSecond", 0, 16016, 16000, 1001, 1456, 11},
+    {"justOverOneSecond", 0, 16016, 16000, 100, 1001, 1456, 11},
     // Shorter than a millisecond: one tick that runs to the end at once.
-    {"tiny", 3, 10, 16000, 0, 10, 1},
-    {"twoSamplesShortOfATick", 0, 1599, 16000, 99, 1599, 1},
+    {"tiny", 3, 10, 16000, 100, 0, 10, 1},
+    {"twoSamplesShortOfATick", 0, 1599, 16000, 100, 99, 1599, 1},
+    // Half speed: the second of recording sounds for 2000 ms, twenty ticks
+    // of 2100 samples (a tenth of a second of sound is 2205 samples).
+    {"oneSecondAtHalfSpeed", 0, 44100, 44100, 50, 2000, 2100, 20},
+    {"rangeInsideFrameAtHalfSpeed", 500, 8192, 44100, 50, 371, 2048, 4},
+    // 1.5 times: 666 ms, seven ticks of 6300 samples (6615 in 100 ms).
+    {"oneSecondAtOneAndAHalf", 0, 44100, 44100, 150, 666, 6300, 7},
+    {"threeQuarterSpeed", 1000, 16000, 16000, 75, 1333, 1142, 14},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, PlayMarkTable, ::testing::ValuesIn(kMarkCases),
                          [](const auto& info) { return info.param.name; });
@@ -144,6 +155,15 @@ TEST(PagePeriod, isOneSectionLessFiveMilliseconds)
     EXPECT_EQ(PagePeriodMs(100, 44100), 1);
     EXPECT_EQ(PagePeriodMs(0, 44100), 1);
     EXPECT_EQ(PagePeriodMs(std::numeric_limits<int32_t>::max(), 16000), 134217722);
+}
+
+TEST(PagePeriod, lastsAsLongAsTheSectionSoundsAtTheSpeed)
+{
+    EXPECT_EQ(PagePeriodMs(441000, 44100, 100), PagePeriodMs(441000, 44100));
+    EXPECT_EQ(PagePeriodMs(441000, 44100, 50), 19995);
+    EXPECT_EQ(PagePeriodMs(441000, 44100, 75), 13328);
+    EXPECT_EQ(PagePeriodMs(441000, 44100, 150), 6661);
+    EXPECT_EQ(PagePeriodMs(441000, 44100, 0), 1);
 }
 
 TEST(FrameOffset, isClampedToTheSection)

@@ -13,6 +13,10 @@
 #include "playback/ByteRing.h"
 #include "playback/SoundFormat.h"
 #include "playback/StreamSource.h"
+#include "wav_builder.h"
+#include "wave/CWavPara.h"
+
+#include <unistd.h>
 
 using namespace playback;
 
@@ -93,33 +97,76 @@ TEST(WaveFormat, readsTheCanonicalLayout)
                                   "Bits per sample: 16\nNumber of channels: 2\n");
 }
 
-struct BadWave {
+struct HeaderChange {
     const char* name;
     std::size_t offset;  // byte of the golden header to change
     std::vector<uint8_t> bytes;
 };
 
-TEST(WaveFormat, rejectsHeadersItCannotPlay)
+// Continuous play opens exactly the WAV files the reader reads: the same
+// header walk decides for both.
+TEST(WaveFormat, playsExactlyWhatTheReaderReads)
 {
-    const BadWave rows[] = {
+    const std::vector<uint8_t> golden = Wave(1, 16000, 16, Pattern(64));
+    const HeaderChange changes[] = {
+        {"golden", 0, {}},
         {"notRiff", 0, {'R', 'I', 'F', 'X'}},
         {"notWave", 8, {'W', 'A', 'V', 'X'}},
-        {"fmtTooShort", 16, {14, 0, 0, 0}},
-        {"notPcm", 20, {3, 0}},
+        {"fmtSizeNotLookedAt", 16, {14, 0, 0, 0}},
+        {"floatTagWith16Bits", 20, {3, 0}},  // the canonical layout: read as 16-bit
         {"noChannels", 22, {0, 0}},
-        {"nineChannels", 22, {9, 0}},
-        {"rateZero", 24, {0, 0, 0, 0}},
+        {"threeChannels", 22, {3, 0}},
         {"bits24", 34, {24, 0}},
+        {"bits40", 34, {40, 0}},
         {"noDataChunk", 36, {'d', 'a', 't', 'x'}},
     };
-    const std::vector<uint8_t> golden = Wave(1, 16000, 16, Pattern(64));
-    ASSERT_TRUE(ParseWaveBytes(golden));
-    for (const BadWave& row : rows) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const HeaderChange& c : changes) {
         std::vector<uint8_t> bytes = golden;
-        std::copy(row.bytes.begin(), row.bytes.end(), bytes.begin() + row.offset);
-        EXPECT_FALSE(ParseWaveBytes(bytes)) << row.name;
+        std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(c.offset));
+        files.emplace_back(c.name, bytes);
+    }
+    using namespace wavbuild;
+    const Samples s24 = MakeSamples(Stored::Int24, 2, 100);
+    const Samples sf = MakeSamples(Stored::Float32, 1, 100);
+    files.emplace_back("int24Extensible", Riff({{"fmt ", Fmt(Stored::Int24, 2, 44100, true)}, {"data", s24.data}}));
+    files.emplace_back("floatAfterList",
+                       Riff({{"LIST", {'I', 'N', 'F', 'O', 'x'}}, {"fmt ", Fmt(Stored::Float32, 1, 44100, false, true)},
+                             {"data", sf.data}}));
+    files.emplace_back("float64", Riff({{"fmt ", Fmt(Stored::Float64, 1, 44100)}, {"data", Bytes(80, 0)}}));
+    files.emplace_back("sixChannels", Riff({{"fmt ", Fmt(Stored::Int16, 6, 44100, true)}, {"data", Bytes(120, 0)}}));
+    files.emplace_back("empty", std::vector<uint8_t>{});
+    files.emplace_back("cutInsideTheHeader", std::vector<uint8_t>(golden.begin(), golden.begin() + 40));
+
+    char dir[] = "/tmp/larkspan-play-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(dir) + "/" + name + ".wav";
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        CWavPara reader;
+        const bool read = reader.ReadWave(path) == 0;
+        EXPECT_EQ(ParseWaveBytes(bytes).has_value(), read) << reader.m_readFailure;
+        std::remove(path.c_str());
+    }
+    rmdir(dir);
+}
+
+// A rate no device plays is the one thing continuous play adds.
+TEST(WaveFormat, refusesRatesNoDevicePlays)
+{
+    for (const uint32_t rate : {0u, 384001u, 0x80000000u}) {
+        std::vector<uint8_t> bytes = Wave(1, 16000, 16, Pattern(64));
+        for (int i = 0; i < 4; ++i)
+            bytes[24 + i] = static_cast<uint8_t>((rate >> (8 * i)) & 0xFF);
+        EXPECT_FALSE(ParseWaveBytes(bytes)) << rate;
     }
     // Cut inside the header.
+    const std::vector<uint8_t> golden = Wave(1, 16000, 16, Pattern(64));
     EXPECT_FALSE(ParseWaveBytes(std::vector<uint8_t>(golden.begin(), golden.begin() + 40)));
     EXPECT_FALSE(ParseWaveBytes({}));
 }
@@ -307,6 +354,49 @@ TEST(StreamSourceTest, endsWhereATruncatedFileEnds)
     const std::vector<uint8_t> got = PullAll(source, 2048, 2);
     EXPECT_EQ(got.size(), data.size() - 200002);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
+}
+
+// Samples of other sizes come out as the 16-bit values the reader makes of
+// them, from any frame on.
+TEST(StreamSourceTest, convertsOtherSampleSizesAsTheReaderDoes)
+{
+    using namespace wavbuild;
+    struct Row {
+        const char* name;
+        Stored stored;
+        int channels;
+        bool extensible;
+    };
+    const Row rows[] = {
+        {"unsigned8Mono", Stored::UInt8, 1, false},
+        {"int24ExtensibleStereo", Stored::Int24, 2, true},
+        {"int32Mono", Stored::Int32, 1, false},
+        {"float32Stereo", Stored::Float32, 2, false},
+    };
+    const int frames = 90001;  // several rings' worth
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Samples samples = MakeSamples(row.stored, row.channels, frames);
+        TempFile temp(Riff({{"fmt ", Fmt(row.stored, row.channels, 44100, row.extensible, true)},
+                            {"LIST", {'I', 'N', 'F', 'O'}},
+                            {"data", samples.data}}));
+        const auto format = ParseWave(FileReader(temp.file.get()), *FileSize(temp.file.get()));
+        ASSERT_TRUE(format);
+        StreamSource source(temp.file.get(), *format, StreamSource::kChunk);
+        ASSERT_TRUE(source.Ok());
+        EXPECT_EQ(source.Format().bitsPerSample, 16);
+        EXPECT_EQ(source.Format().dataLength, static_cast<uint64_t>(frames) * row.channels * 2);
+        EXPECT_EQ(source.SourceFormat().bitsPerSample, 8 * ContainerBytes(row.stored));
+
+        const int first = 1234;
+        source.Start(static_cast<uint64_t>(first) * row.channels * 2);
+        const std::vector<uint8_t> got = PullAll(source, 1000, row.channels * 2);
+        std::vector<uint8_t> expected;
+        for (int j = first; j < frames; ++j)
+            for (int c = 0; c < row.channels; ++c)
+                Put16LE(expected, static_cast<uint16_t>(samples.expected[c][j]));
+        EXPECT_TRUE(got == expected) << got.size() << " bytes, " << expected.size() << " expected";
+    }
 }
 
 }  // namespace

@@ -135,8 +135,11 @@ const HeaderRow kHeaderRows[] = {
     {"notWave", [] { return WithHeaderChange([](Header& h) { PutTag(h, 8, "AVI "); }); }, 2},
     {"notFmt", [] { return WithHeaderChange([](Header& h) { PutTag(h, 12, "junk"); }); }, 2},
     {"fmtFourthByteNotLookedAt", [] { return WithHeaderChange([](Header& h) { PutTag(h, 12, "fmtX"); }); }, 0},
-    {"eightBit", [] { return WithHeaderChange([](Header& h) { Put16(h, 34, 8); }); }, 5},
-    {"twentyFourBit", [] { return WithHeaderChange([](Header& h) { Put16(h, 34, 24); }); }, 5},
+    // Other sample sizes and layouts are read (wav_layout_test.cpp has their
+    // samples); a size that cannot be converted is result 5.
+    {"eightBit", [] { return WithHeaderChange([](Header& h) { Put16(h, 34, 8); }); }, 0},
+    {"twentyFourBit", [] { return WithHeaderChange([](Header& h) { Put16(h, 34, 24); }); }, 0},
+    {"fortyBit", [] { return WithHeaderChange([](Header& h) { Put16(h, 34, 40); }); }, 5},
     {"fourChannels", [] { return WithHeaderChange([](Header& h) { Put16(h, 22, 4); }); }, 4},
     {"zeroChannels", [] { return WithHeaderChange([](Header& h) { Put16(h, 22, 0); }); }, 4},
     {"threeChannels", [] { return WithHeaderChange([](Header& h) { Put16(h, 22, 3); }); }, 4},
@@ -154,7 +157,7 @@ const HeaderRow kHeaderRows[] = {
          out.insert(out.end(), data.begin(), data.end());
          return out;
      },
-     2},
+     0},
     {"eighteenByteFmt",
      [] {
          // An 18-byte "fmt " chunk (cbSize 0) pushes "data" two bytes on.
@@ -168,7 +171,7 @@ const HeaderRow kHeaderRows[] = {
          out.insert(out.end(), data.begin(), data.end());
          return out;
      },
-     2},
+     0},
     {"emptyFile", [] { return std::vector<uint8_t>{}; }, 2},
     {"truncatedHeader",
      [] {
@@ -223,12 +226,13 @@ TEST_F(AWavFile, channelCountFailureKeepsTheOldChannelCount)
 TEST_F(AWavFile, bitsFailureStoresFrequencyAndBits)
 {
     const fs::path p = Path("b.wav");
-    WriteBytes(p, WithHeaderChange([](Header& h) { Put16(h, 34, 8); }));
+    WriteBytes(p, WithHeaderChange([](Header& h) { Put16(h, 34, 40); }));
     CWavPara w;
     EXPECT_EQ(w.ReadWave(p.string()), 5);
     EXPECT_EQ(w.m_sampleFreq, 44100);
-    EXPECT_EQ(w.m_quantBit, 8);
+    EXPECT_EQ(w.m_quantBit, 40);
     EXPECT_EQ(w.m_totalLength, 0);
+    EXPECT_NE(w.m_readFailure.find("40-bit integer samples"), std::string::npos) << w.m_readFailure;
 }
 
 // ------------------------------------------------------------ good files

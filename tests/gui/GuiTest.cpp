@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -57,11 +58,45 @@ bool HasLogLine(const MyFrame& frame, const std::string& text)
 
 std::string SourceDir() { return LARKSPAN_SOURCE_DIR; }
 
+namespace {
+
+// The folders made during the running test; removed when it ends.
+std::vector<std::string>& TestFolders()
+{
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+// Removes every folder a test made, whatever the test did with it.
+class TempFolderCleaner : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (const std::string& folder : TestFolders()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+        TestFolders().clear();
+    }
+};
+
+}  // namespace
+
 std::string MakeTempDir()
 {
     char templ[] = "/tmp/larkspan-gui-XXXXXX";
     const char* dir = mkdtemp(templ);
-    return dir ? std::string(dir) : std::string("/tmp");
+    // Never a folder that another test or another run could share.
+    if (!dir) {
+        ADD_FAILURE() << "cannot make a temporary folder";
+        return "/nonexistent-larkspan-test-folder";
+    }
+    TestFolders().push_back(dir);
+    return dir;
+}
+
+void RemoveTempDirsAfterEachTest()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TempFolderCleaner);
 }
 
 void WriteTestWav(const std::string& path, int sampleFreq, int channels, int frames)
@@ -72,7 +107,7 @@ void WriteTestWav(const std::string& path, int sampleFreq, int channels, int fra
     const uint32_t dataSize = static_cast<uint32_t>(frames) * channels * 2;
     out.write("RIFF", 4); put32(36 + dataSize); out.write("WAVE", 4);
     out.write("fmt ", 4); put32(16); put16(1); put16(static_cast<uint16_t>(channels));
-    put32(static_cast<uint32_t>(sampleFreq)); put32(static_cast<uint32_t>(sampleFreq * channels * 2));
+    put32(static_cast<uint32_t>(sampleFreq)); put32(static_cast<uint32_t>(sampleFreq) * static_cast<uint32_t>(channels) * 2u);
     put16(static_cast<uint16_t>(channels * 2)); put16(16);
     out.write("data", 4); put32(dataSize);
     for (int i = 0; i < frames; ++i)

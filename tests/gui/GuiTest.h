@@ -45,9 +45,11 @@ void Pump(std::chrono::milliseconds duration = std::chrono::milliseconds(50));
 std::vector<std::string> LogLines(const MyFrame& frame);
 bool HasLogLine(const MyFrame& frame, const std::string& text);
 
-// Source tree and a fresh temporary directory per call.
+// Source tree and a fresh temporary directory per call (removed when the
+// test that made it ends, once RemoveTempDirsAfterEachTest has run).
 std::string SourceDir();
 std::string MakeTempDir();
+void RemoveTempDirsAfterEachTest();
 
 // A mono or stereo 16-bit file with a simple deterministic pattern.
 void WriteTestWav(const std::string& path, int sampleFreq, int channels, int frames);
@@ -55,6 +57,14 @@ void WriteTestWav(const std::string& path, int sampleFreq, int channels, int fra
 // Copies the first `frames` sample positions of a canonical WAV file into a
 // new file with the header sizes adjusted.
 void CutWav(const std::string& src, const std::string& dst, int frames);
+
+// The pixels of a window as the screen shows them (read from the X server),
+// once no window of another process covers it.  Empty when the display
+// cannot be read.
+wxImage ScreenPixels(const wxWindow* window);
+
+// Same size and the same pixels.
+bool SamePixels(const wxImage& a, const wxImage& b);
 
 // Sends a command event with the given id to the frame, as a menu item or
 // button would.

@@ -1,4 +1,5 @@
 // The main window at start-up, the read command and the read flow.
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -6,7 +7,12 @@
 
 #include <wx/regex.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/statusbr.h>
 
 #include "GuiTest.h"
@@ -118,17 +124,43 @@ TEST_F(AppWindow, prevMemoWithoutMemoOnlyLogs)
     }
 }
 
+// A key pressed in `window` (the window with the focus): the char hook event
+// that the toolkit sends it first, going up to the frame.
+void PressKey(wxWindow* window, int key)
+{
+    window->SetFocus();
+    wxKeyEvent event(wxEVT_CHAR_HOOK);
+    event.m_keyCode = key;
+    event.SetEventObject(window);
+    window->ProcessWindowEvent(event);
+}
+
 TEST_F(AppWindow, arrowKeysOnlyLog)
 {
     StartWith("");
+    wxWindow* button = frame->FindWindow(ID_READ);
+    ASSERT_NE(button, nullptr);
     for (auto [key, line] : {std::pair{WXK_LEFT, "prev memo by left key."}, std::pair{WXK_RIGHT, "next memo by right key."}}) {
         frame->m_lboxLog->Clear();
-        wxKeyEvent event(wxEVT_CHAR_HOOK);
-        event.m_keyCode = key;
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
+        PressKey(button, key);
         EXPECT_EQ(LogLines(*frame), std::vector<std::string>{line});
     }
+}
+
+// Arrow keys that move the caret of a text control are no memo request.
+TEST_F(AppWindow, arrowKeysInATextControlAreNotLogged)
+{
+    const std::string wav = MakeTempDir() + "/talk.wav";
+    WriteTestWav(wav, 44100, 1, 44100);
+    StartWith(wxString::FromUTF8(wav));
+    for (wxTextCtrl* text : {frame->m_text, frame->m_decttext, frame->m_jumptext, frame->m_searchtext}) {
+        frame->m_lboxLog->Clear();
+        PressKey(text, WXK_RIGHT);
+        PressKey(text, WXK_LEFT);
+        EXPECT_EQ(LogLines(*frame), std::vector<std::string>{}) << text->GetName();
+    }
+    // The parameter text is left to its own caret.
+    EXPECT_EQ(frame->m_text->GetValue(), frame->m_confirmedParamText);
 }
 
 TEST_F(AppWindow, cancelledFileDialogKeepsTheRecording)
@@ -255,10 +287,18 @@ TEST_F(AppWindow, readFailuresLogTheirReasons)
     };
     struct Case { const char* name; std::string bytes; std::vector<std::string> lines; };
     const Case cases[] = {
-        {"four.wav", header(4, 44100, 16), {"ファイルの読み込みに失敗しました。", "wavファイルのチャンネル数は1か2になるようにしてください。"}},
-        {"eight.wav", header(1, 44100, 8), {"ファイルの読み込みに失敗しました。", "wavファイルの量子化数は16になるようにしてください。"}},
+        {"four.wav", header(4, 44100, 16),
+         {"ファイルの読み込みに失敗しました。", "wavファイルのチャンネル数は1か2になるようにしてください。",
+          "reason: 4 channels; only files with 1 or 2 channels can be read"}},
+        {"forty.wav", header(1, 44100, 40),
+         {"ファイルの読み込みに失敗しました。", "wavファイルの量子化数は16になるようにしてください。",
+          "reason: 40-bit integer samples; 8-, 16-, 24- and 32-bit integer and 32-bit floating-point samples "
+          "can be read"}},
+        // 8-bit samples are read (16 of them: too few for an analysis).
+        {"eight.wav", header(1, 44100, 8), {"data length not enough."}},
         {"zero.wav", header(1, 0, 16), {"data length not enough."}},
-        {"empty.wav", "", {"ファイルの読み込みに失敗しました。"}},
+        {"empty.wav", "",
+         {"ファイルの読み込みに失敗しました。", "reason: not a RIFF WAVE file (it does not begin with \"RIFF\")"}},
     };
     StartWith("");
     for (const Case& c : cases) {
@@ -364,6 +404,108 @@ TEST_F(AppWindow, messagesFromOtherThreadsReachThePanel)
     std::thread worker([] { wxLogMessage("from a worker"); });
     worker.join();
     EXPECT_TRUE(WaitFor([&] { return HasLogLine(*frame, "from a worker"); }));
+}
+
+// The program's icon: on the window and in the about box (whose picture
+// was missing), drawn from the icon resource: a dark square with the coral
+// pitch line.
+TEST_F(AppWindow, windowAndAboutBoxCarryTheProgramIcon)
+{
+    StartWith("");
+    const wxIconBundle& icons = frame->GetIcons();
+    ASSERT_GE(icons.GetIconCount(), 1u);
+    for (const int size : {16, 32, 48, 128})
+        EXPECT_EQ(icons.GetIcon(wxSize(size, size), wxIconBundle::FALLBACK_NONE).GetWidth(), size) << size;
+    const wxIcon about = frame->AboutInfo().GetIcon();
+    ASSERT_TRUE(about.IsOk());
+    EXPECT_EQ(about.GetWidth(), 128);
+    wxBitmap bitmap;
+    bitmap.CopyFromIcon(about);
+    const wxImage image = bitmap.ConvertToImage();
+    int dark = 0, coral = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (image.HasAlpha() && image.GetAlpha(x, y) < 200)
+                continue;
+            const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+            dark += r < 40 && g < 40 && b < 50;
+            coral += r > 220 && g > 90 && g < 160 && b < 110;
+        }
+    EXPECT_GT(dark, 128 * 128 / 3);
+    EXPECT_GT(coral, 100);
+}
+
+// The file-name text shows the end of a long path: two paths that differ
+// only in their beginning look the same, two that differ in the file name
+// do not.  The window is put where the windows of other tests do not reach.
+TEST_F(AppWindow, theFileNameOfALongPathIsInView)
+{
+    const std::string dir = MakeTempDir();
+    const std::string deep = "/recordings_of_the_weekly_podcast_episodes/season_two_spring";
+    for (const std::string& folder : {dir + "/a" + deep, dir + "/b" + deep})
+        wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const std::string first = dir + "/a" + deep + "/episode_0041.wav";
+    const std::string other = dir + "/b" + deep + "/episode_0041.wav";
+    const std::string next = dir + "/a" + deep + "/episode_0042.wav";
+    for (const std::string& path : {first, other, next})
+        WriteTestWav(path, 16000, 1, 20000);
+
+    StartWith(wxString::FromUTF8(first));
+    frame->SetPosition(wxPoint(1100, 0));
+    auto shownFor = [&](const std::string& path) {
+        frame->m_filePath = frame->m_fileName = wxString::FromUTF8(path);
+        frame->ReadData();
+        EXPECT_EQ(frame->m_filenametext->GetValue(), wxString::FromUTF8(path));
+        EXPECT_EQ(frame->m_filenametext->GetToolTipText(), wxString::FromUTF8(path));
+        return ScreenPixels(frame->m_filenametext);
+    };
+    const wxImage a = shownFor(first);
+    const wxImage b = shownFor(other);
+    const wxImage c = shownFor(next);
+    ASSERT_TRUE(a.IsOk());
+    EXPECT_TRUE(SamePixels(a, b)) << "the beginning of the path is in view";
+    EXPECT_FALSE(SamePixels(a, c)) << "the file name is not in view";
+}
+
+// A named pipe or a folder named on the command line is refused at once
+// with its reason; the window never waits on the pipe.
+TEST_F(AppWindow, aPipeOrAFolderOnTheCommandLineIsRefusedWithoutWaiting)
+{
+    const std::string dir = MakeTempDir();
+    const std::string fifo = dir + "/pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir + "/folder.wav";
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder)));
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{fifo, "reason: not a regular file (a named pipe)"},
+                          Case{folder, "reason: not a regular file (a directory)"}}) {
+        SCOPED_TRACE(c.path);
+        // Were the window to open the pipe for reading, it would wait for a
+        // writer: this one comes after five seconds, and the test then fails
+        // instead of hanging.
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!done && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!done)
+                if (const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    close(fd);
+        });
+        StartWith(wxString::FromUTF8(c.path));
+        done = true;
+        writer.join();
+        const auto lines = LogLines(*frame);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "command line param = " + c.path);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+                  (std::vector<std::string>{"ファイルの読み込みに失敗しました。", c.reason}));
+        EXPECT_EQ(frame->m_wavePara->m_totalLength, 0);
+        TearDown();
+    }
 }
 
 }  // namespace

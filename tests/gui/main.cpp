@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 
+#include "GuiTest.h"
 #include "app/MyApp.h"
 
 namespace {
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     std::vector<char*> originalArgv(argv, argv + argc);
     originalArgv.push_back(nullptr);
     ::testing::InitGoogleTest(&argc, argv);
+    guitest::RemoveTempDirsAfterEachTest();
     // Listing the tests (ctest's discovery at build time) needs no display.
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();

@@ -311,7 +311,8 @@ TEST_F(MemoFiles, failedReadKeepsTheRecordingAndItsMemos)
 
     Open(bad);
     EXPECT_TRUE(HasLogLine(*frame, m_dir + "/bad.lkp : メモ を読み込みました。"));
-    EXPECT_EQ(LastLog(), "ファイルの読み込みに失敗しました。");
+    EXPECT_TRUE(HasLogLine(*frame, "ファイルの読み込みに失敗しました。"));
+    EXPECT_EQ(LastLog().rfind("reason: ", 0), 0u) << LastLog();
     EXPECT_EQ(frame->m_filePath, W(m_wav));
     EXPECT_EQ(frame->m_basePath, W(m_dir + "/talk"));
     EXPECT_EQ(frame->m_filenametext->GetValue(), name);

@@ -1,8 +1,11 @@
 // The parameter panel of the real window: the block after a read and the
 // confirm command with its checks.
+#include <climits>
+
 #include "GuiTest.h"
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
+#include "app/MyApp.h"
 #include "canvas/myCanvasPanel.h"
 #include "wave/CWavPara.h"
 
@@ -148,6 +151,20 @@ TEST_F(ParamPanel, changedNoiseIsReanalysedAndWrittenWithEighteenDecimals)
     EXPECT_NE(Text().find("[NoiseParameter]=0.001000000047497451 "), std::string::npos) << Text();
     for (const std::string& line : LogLines(*frame))
         EXPECT_EQ(line.find("need re-calculation memory"), std::string::npos);
+}
+
+// A header whose rate field reads as negative (0x80000000): the seconds the
+// block shows keep their sign.
+TEST(AbsurdRate, secondsKeepTheirSignInTheParameterText)
+{
+    const std::string wav = MakeTempDir() + "/absurd.wav";
+    WriteTestWav(wav, INT32_MIN, 1, 30000);
+    MyFrame* frame = MyApp::CreateMainWindow(wxString::FromUTF8(wav));
+    const std::string text(frame->m_text->GetValue().utf8_str());
+    EXPECT_NE(text.find("[SampleFreq]=-2147483648 "), std::string::npos) << text;
+    EXPECT_NE(text.find("[TotalSec]=-0.000[s] "), std::string::npos) << text;
+    frame->Destroy();
+    Pump();
 }
 
 }  // namespace

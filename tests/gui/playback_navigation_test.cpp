@@ -1,6 +1,7 @@
 // Moving the frame and the section of the real main window: step buttons,
 // slider, jumps and the redraw command.
 #include <filesystem>
+#include <functional>
 
 #include "GuiTest.h"
 #include "analysis/CWorkMemory.h"
@@ -232,6 +233,48 @@ TEST_F(NavigationWindow, emptyWindowTakesEveryCommandQuietly)
     EXPECT_FALSE(frame->m_sound);
     EXPECT_FALSE(frame->m_streamFile);
     EXPECT_TRUE(LogLines(*frame).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The thumb the screen shows after a jump is the thumb of the slider's new
+// value: compared with the slider drawn afresh at that value.  The window is
+// put where the windows of other tests do not reach (they open at the top
+// left).
+TEST_F(NavigationWindow, theSliderThumbIsDrawnWhereAJumpPutsIt)
+{
+    Load(44100 * 30);
+    frame->SetPosition(wxPoint(0, 820));
+    ScreenPixels(frame->m_slider);  // the window has settled at its place
+    struct Move {
+        const char* name;
+        std::function<void()> jump;
+    };
+    const Move moves[] = {
+        {"forward", [&] { Jump(ID_JUMP_FORWARD, "100000"); }},
+        {"back", [&] { Jump(ID_JUMP_BACK, "100000"); }},
+        {"toStart", [&] { Button(ID_JUMP_START); }},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.name);
+        // The thumb away from where the jump will leave it.
+        frame->MoveFrame(Wave().m_frameOffsetMax / 2 + 17);
+        const wxImage before = ScreenPixels(frame->m_slider);
+        move.jump();
+        const int value = frame->m_slider->GetValue();
+        const wxImage shown = ScreenPixels(frame->m_slider);
+
+        // The same value drawn afresh.
+        frame->m_slider->SetValue(value == 0 ? 1 : value - 1);
+        frame->m_slider->SetValue(value);
+        frame->m_slider->Refresh();
+        const wxImage fresh = ScreenPixels(frame->m_slider);
+        ASSERT_TRUE(fresh.IsOk());
+        EXPECT_FALSE(SamePixels(fresh, before)) << "the thumb did not move at all";
+        EXPECT_TRUE(SamePixels(shown, fresh)) << "the screen shows another thumb than value " << value;
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/IdList.h"
 #include "canvas/myCanvasPanel.h"
 #include "playback/gui/SoundPlayer.h"
+#include "tests/core/wav_builder.h"
 #include "wave/CWavPara.h"
 #include "wave/ParamBlock.h"
 
@@ -211,6 +212,65 @@ TEST_F(SoundWindow, continuousPlayStreamsTheFileFromTheSectionStart)
 
     EXPECT_TRUE(HeardExactly(ReadBytes(heard), ChannelOneBytes(wav, 1, 16000, total - 16000)));
 }
+
+// Files the reader converts are streamed converted: a float file (format
+// tag 3, the case that used to open nothing) and a 24-bit extensible one
+// behind other chunks.  What is heard is what the reader read, both
+// channels, from the section start to the end.
+struct ConvertedCase {
+    const char* name;
+    wavbuild::Stored stored;
+    int channels;
+    bool extensible;
+    const char* readLine;  // what the read says of the samples
+};
+
+class ConvertedSoundWindow : public SoundWindow, public ::testing::WithParamInterface<ConvertedCase> {};
+
+TEST_P(ConvertedSoundWindow, continuousPlayHearsWhatTheReaderRead)
+{
+    using namespace wavbuild;
+    const ConvertedCase& c = GetParam();
+    const std::string heard = UseDiskDriver();
+    const int frames = 30000;
+    const Samples samples = MakeSamples(c.stored, c.channels, frames);
+    const std::string wav = dir + "/converted.wav";
+    {
+        const Bytes bytes = Riff({{"LIST", {'I', 'N', 'F', 'O'}},
+                                  {"fmt ", Fmt(c.stored, c.channels, 22050, c.extensible, !c.extensible)},
+                                  {"fact", {0x30, 0x75, 0, 0}},
+                                  {"data", samples.data}});
+        std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    }
+    Load(wav);
+    ASSERT_EQ(frame->m_wavePara->m_totalLength, frames);
+    EXPECT_TRUE(HasLogLine(*frame, c.readLine));
+
+    SendCommand(*frame, ID_CONT_PLAY, wxEVT_BUTTON);
+    ASSERT_TRUE(frame->m_streamFile);
+    EXPECT_TRUE(HasLogLine(*frame, "start cont play"));
+    ASSERT_TRUE(WaitFor([&] { return frame->m_streamFile->IsStopped(); }, std::chrono::seconds(60)));
+    frame->StopSound();
+    ShutdownSoundSystem();  // closes the device and its file
+
+    std::vector<uint8_t> expected;
+    for (int j = 0; j < frames; ++j)
+        for (int ch = 0; ch < c.channels; ++ch) {
+            const auto v = static_cast<uint16_t>(samples.expected[ch][j]);
+            expected.push_back(static_cast<uint8_t>(v & 0xFF));
+            expected.push_back(static_cast<uint8_t>(v >> 8));
+        }
+    EXPECT_TRUE(HeardExactly(ReadBytes(heard), expected));
+}
+
+const ConvertedCase kConverted[] = {
+    {"float32Stereo", wavbuild::Stored::Float32, 2, false, "32-bit floating-point samples, read as 16-bit values"},
+    {"int24ExtensibleMono", wavbuild::Stored::Int24, 1, true, "24-bit integer samples, read as 16-bit values"},
+    {"unsigned8Mono", wavbuild::Stored::UInt8, 1, false, "8-bit unsigned samples, read as 16-bit values"},
+};
+INSTANTIATE_TEST_SUITE_P(Formats, ConvertedSoundWindow, ::testing::ValuesIn(kConverted),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(SoundWindow, pageTicksMoveTheSectionAndRestartTheMark)
 {
