@@ -64,6 +64,8 @@ MyFrame::MyFrame(const wxString& title)
 
 MyFrame::~MyFrame()
 {
+    // No tour thread may outlive the window it posts to.
+    EndTourForClose();
     StopMp3Children();
     m_refreshTimer.Stop();
     m_refreshTimerStreamPlay.Stop();

@@ -36,6 +36,9 @@ class RangeSound;
 class LoopedRangeSound;
 class wxMenu;
 class MMBoardFile;
+namespace playback {
+class TourSignal;
+}
 
 class MyFrame : public wxFrame, public IProcMemoListener {
 public:
@@ -149,6 +152,9 @@ public:
     void ShowImageItem(const wxString& itemText, int x, int y, int index, int priority);
     void StartTour(bool fromNext);
     void StopTour();
+    // Stops a running tour without handling any event and returns once its
+    // thread has ended: the window is going away.
+    void EndTourForClose();
     void LeaveCurrentMemo();
 
     // --- IProcMemoListener ---
@@ -240,11 +246,16 @@ public:
     int32_t m_priorlimitCopy = 0;
     wxCheckBox* m_containSsft = nullptr;
     bool m_containSsftCopy = false;
-    double m_frameSeconds = 0.0;      // shown as "[ExcutionSec]="
+    // Shown as "[ExcutionSec]="; the tour thread reads it for its pauses.
+    std::atomic<double> m_frameSeconds = 0.0;
     wxString m_memoHeaderLine;
     wxString m_memoCompanionText;
     int32_t m_dataOrigin = 0;         // 0 wav, 1 memo file, 2 old memo file, 3 transcript
-    bool m_busy = false;
+    // A memo tour or search runs; the tour thread clears it when it ends.
+    std::atomic<bool> m_busy = false;
+    // The running (or last) memo tour's stop request and handled memos;
+    // null when no tour was started since the last stop.
+    std::shared_ptr<playback::TourSignal> m_tour;
     std::unique_ptr<CWavPara> m_wavePara;
     std::unique_ptr<CWorkMemory> m_workPara;
     wxTimer m_refreshTimer;
@@ -284,6 +295,8 @@ public:
     wxCheckBox* m_playRepeat = nullptr;  // "&繰り返し"
     wxChoice* m_repeatPause = nullptr;   // pause after each pass: 0, 1 or 2 lengths
     int32_t m_playSpeedCopy = 100;       // speed of the play in progress
+    // The chosen speed for other threads (the tour paces its pauses by it).
+    std::atomic<int32_t> m_playSpeedNow = 100;
     std::unique_ptr<LoopedRangeSound> m_loopSound;  // range play at a speed, or repeated
     int32_t m_markRangeStart = 0;        // range the mark of a repeated play covers
     int32_t m_markRangeLength = 0;

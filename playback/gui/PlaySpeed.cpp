@@ -45,6 +45,7 @@ void MyFrame::AddSpeedControls(wxWindow* parent, wxSizer* box)
     box->Add(0, 2, 0, wxEXPAND);
 
     m_playSpeed->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        m_playSpeedNow = PlaySpeed();
         wxLogMessage("再生速度を %s にしました。", SpeedLabel(PlaySpeed()));
     });
 }
@@ -70,6 +71,7 @@ void MyFrame::SetPlaySpeed(int32_t percent)
         return;
     const int32_t before = PlaySpeed();
     m_playSpeed->SetSelection(playback::SpeedIndex(percent));
+    m_playSpeedNow = PlaySpeed();
     if (PlaySpeed() != before)
         wxLogMessage("再生速度を %s にしました。", SpeedLabel(PlaySpeed()));
 }
