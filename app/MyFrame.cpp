@@ -13,7 +13,7 @@
 #include "app/IdList.h"
 #include "app/ProgramIcon.h"
 #include "app/log/LboxLogger.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "playback/gui/SoundPlayer.h"
 #include "playback/gui/StretchedSound.h"
 #include "wave/CWavPara.h"

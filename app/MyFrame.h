@@ -24,7 +24,7 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
-#include "canvas/IProcMemoListener.h"
+#include "canvas/gui/IProcMemoListener.h"
 #include "memo/CMemoStore.h"
 
 class myCanvasPanel;

@@ -1,7 +1,7 @@
 // Where the samples each canvas shows lie in the recording, for the pointer
 // readout of the canvases.
 #include "app/MyFrame.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "wave/CWavPara.h"
 
 std::optional<readout::SampleScale> MyFrame::CanvasScale(const myCanvasPanel* canvas) const

@@ -9,7 +9,7 @@
 #include "analysis/CWorkMemory.h"
 #include "app/MyFrame.h"
 #include "app/ReadOrigin.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "memo/MemoFile.h"
 #include "wave/CWavPara.h"
 #include "wave/WavLayout.h"

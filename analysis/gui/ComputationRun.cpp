@@ -11,7 +11,7 @@
 #include "app/IdList.h"
 #include "app/MyApp.h"
 #include "app/MyFrame.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "wave/CWavPara.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "analysis/CWorkMemory.h"
 #include "analysis/Pitch.h"
 #include "app/MyFrame.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "wave/CWavPara.h"
 
 void MyFrame::ExtractPitch()

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/MyFrame.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "memo/MemoExport.h"
 #include "memo/gui/MemoGui.h"
 #include "wave/CWavPara.h"

@@ -11,8 +11,8 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include "canvas/DragShape.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/DragShape.h"
+#include "canvas/gui/myCanvasPanel.h"
 
 namespace memo_gui {
 

@@ -2,7 +2,7 @@
 // the transcript beside the recording (memo/Transcript.h does the reading;
 // the window places the overview marks and logs).
 #include "app/MyFrame.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "memo/Transcript.h"
 #include "memo/gui/MemoGui.h"
 #include "wave/CWavPara.h"

@@ -78,7 +78,7 @@
 #include "app/IdList.h"
 #include "app/MyApp.h"
 #include "app/MyFrame.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "memo/MemoMessages.h"
 #include "playback/TourPlan.h"
 #include "playback/TourSignal.h"

@@ -6,7 +6,7 @@
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
 #include "app/MyFrame.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "playback/PlaybackMath.h"
 #include "wave/CWavPara.h"
 #include "wave/ParamBlock.h"

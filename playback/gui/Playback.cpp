@@ -7,7 +7,7 @@
 #include "analysis/CWorkMemory.h"
 #include "analysis/Spectrogram.h"
 #include "app/MyFrame.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "playback/PlaybackMath.h"
 #include "playback/SpeechStretcher.h"
 #include "playback/gui/SoundPlayer.h"

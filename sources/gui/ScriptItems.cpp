@@ -7,8 +7,8 @@
 #include <wx/log.h>
 
 #include "app/MyFrame.h"
-#include "canvas/DragShape.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/DragShape.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "sources/ScriptExcerpt.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiTest.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "wave/CWavPara.h"
 
 namespace {

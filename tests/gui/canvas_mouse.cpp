@@ -16,7 +16,7 @@
 #include <wx/panel.h>
 
 #include "GuiTest.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 
 namespace {
 

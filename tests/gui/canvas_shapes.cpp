@@ -8,8 +8,8 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
-#include "canvas/DragShape.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/DragShape.h"
+#include "canvas/gui/myCanvasPanel.h"
 
 namespace {
 

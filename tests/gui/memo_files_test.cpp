@@ -12,7 +12,7 @@
 
 #include "GuiTest.h"
 #include "app/IdList.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "memo/MemoFile.h"
 #include "wave/CWavPara.h"
 

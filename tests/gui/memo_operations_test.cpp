@@ -10,7 +10,7 @@
 #include "GuiTest.h"
 #include "app/IdList.h"
 #include "app/MyApp.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "memo/CArchMemo.h"
 #include "wave/CWavPara.h"
 

@@ -14,7 +14,7 @@
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
 #include "app/MyApp.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "playback/TourPlan.h"
 #include "playback/gui/SoundPlayer.h"
 #include "wave/CWavPara.h"

@@ -9,8 +9,8 @@
 
 #include "GuiTest.h"
 #include "app/IdList.h"
-#include "canvas/DragShape.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/DragShape.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "memo/CArchMemo.h"
 #include "memo/MemoExport.h"
 #include "wave/CWavPara.h"

@@ -14,7 +14,7 @@
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
 #include "canvas/SpectrogramPicture.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "wave/CWavPara.h"
 
 extern char** environ;

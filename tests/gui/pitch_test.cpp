@@ -12,7 +12,7 @@
 #include "analysis/CWorkMemory.h"
 #include "analysis/Pitch.h"
 #include "app/IdList.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "wave/CWavPara.h"
 
 using namespace guitest;

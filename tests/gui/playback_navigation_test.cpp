@@ -6,7 +6,7 @@
 #include "GuiTest.h"
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "wave/CWavPara.h"
 #include "wave/ParamBlock.h"
 

@@ -16,7 +16,7 @@
 #include "GuiTest.h"
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "playback/gui/SoundPlayer.h"
 #include "tests/core/wav_builder.h"
 #include "wave/CWavPara.h"

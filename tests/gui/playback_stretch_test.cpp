@@ -13,7 +13,7 @@
 
 #include "SoundTestSupport.h"
 #include "app/IdList.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "playback/PlaybackMath.h"
 #include "playback/SpeechStretcher.h"
 #include "tests/pitch_probe.h"

@@ -11,7 +11,7 @@
 #include "GuiTest.h"
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "wave/CWavPara.h"
 
 using namespace guitest;

@@ -17,8 +17,8 @@
 #include "../support/ChildRun.h"
 #include "../support/LocalHttpServer.h"
 #include "GuiTest.h"
-#include "canvas/DragShape.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/DragShape.h"
+#include "canvas/gui/myCanvasPanel.h"
 #include "wave/CWavPara.h"
 
 using namespace guitest;

@@ -10,9 +10,9 @@
 #include <wx/dcmemory.h>
 
 #include "analysis/ParallelFor.h"
-#include "canvas/CanvasInternal.h"
+#include "canvas/gui/CanvasInternal.h"
 #include "canvas/SpectrogramPicture.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 
 using namespace canvas_detail;
 

@@ -1,8 +1,8 @@
-#include "canvas/MyDragImage.h"
+#include "canvas/gui/MyDragImage.h"
 
 #include <wx/dcmemory.h>
 
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 
 MyDragImage::MyDragImage(myCanvasPanel* canvas, const wxBitmap& image, const wxCursor& cursor)
     : wxGenericDragImage(image, cursor), m_canvas(canvas)

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "canvas/CanvasInternal.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/CanvasInternal.h"
+#include "canvas/gui/myCanvasPanel.h"
 
 using namespace canvas_detail;
 

@@ -1,4 +1,4 @@
-#include "canvas/DragShape.h"
+#include "canvas/gui/DragShape.h"
 
 #include <algorithm>
 

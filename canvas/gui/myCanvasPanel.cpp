@@ -1,7 +1,7 @@
 // Canvas set-up, the picture, data setters, re-rendering and the paint
 // handler.  The drawing kernels are in CanvasRender.cpp, bands and marks in
 // CanvasBands.cpp, mouse and popups in CanvasMouse.cpp and CanvasPopup.cpp.
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
-#include "canvas/CanvasInternal.h"
-#include "canvas/MyDragImage.h"
+#include "canvas/gui/CanvasInternal.h"
+#include "canvas/gui/MyDragImage.h"
 
 using namespace canvas_detail;
 

@@ -5,7 +5,7 @@
 #include <wx/statusbr.h>
 
 #include "canvas/CursorReadout.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/myCanvasPanel.h"
 
 wxString myCanvasPanel::ReadoutAt(const wxPoint& pt) const
 {

@@ -4,9 +4,9 @@
 // memo listener.
 #include <cstdlib>
 
-#include "canvas/CanvasInternal.h"
-#include "canvas/MyDragImage.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/CanvasInternal.h"
+#include "canvas/gui/MyDragImage.h"
+#include "canvas/gui/myCanvasPanel.h"
 
 using namespace canvas_detail;
 

@@ -7,8 +7,8 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
-#include "canvas/CanvasInternal.h"
-#include "canvas/myCanvasPanel.h"
+#include "canvas/gui/CanvasInternal.h"
+#include "canvas/gui/myCanvasPanel.h"
 
 using namespace canvas_detail;
 

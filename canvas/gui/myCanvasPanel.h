@@ -13,8 +13,8 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
-#include "canvas/DragShape.h"
-#include "canvas/IProcMemoListener.h"
+#include "canvas/gui/DragShape.h"
+#include "canvas/gui/IProcMemoListener.h"
 
 class MyDragImage;
 
