@@ -9,11 +9,15 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include "wave/RegularFile.h"
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -149,11 +153,64 @@ struct LaneExtremes {
 
 }  // namespace
 
+namespace {
+
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+// Processors this process may run on.
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Maps the pages of [first, last) (page-aligned).  The kernel zeroes every
+// fresh page, which for tens of megabytes takes tens of milliseconds on a
+// virtual machine, so large ranges are split into 2 MiB-aligned pieces
+// mapped by several threads at once.
+void PopulatePages(uintptr_t first, uintptr_t last)
+{
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    constexpr uintptr_t kPieceMinimum = uintptr_t{4} << 20;
+    const uintptr_t bytes = last - first;
+    const int pieces = static_cast<int>(std::min<uintptr_t>(UsableCores(), bytes / kPieceMinimum));
+    if (pieces <= 1) {
+        madvise(reinterpret_cast<void*>(first), bytes, MADV_POPULATE_WRITE);
+        return;
+    }
+    std::vector<uintptr_t> bounds(pieces + 1);
+    bounds[0] = first;
+    bounds[pieces] = last;
+    for (int i = 1; i < pieces; ++i)
+        bounds[i] = (first + bytes / pieces * i) & ~(kHuge - 1);
+    std::vector<std::thread> helpers;
+    helpers.reserve(pieces - 1);
+    for (int i = 1; i < pieces; ++i) {
+        try {
+            helpers.emplace_back([b = bounds[i], e = bounds[i + 1]] {
+                madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE);
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: this thread maps the rest itself.
+            madvise(reinterpret_cast<void*>(bounds[i]), last - bounds[i], MADV_POPULATE_WRITE);
+            break;
+        }
+    }
+    madvise(reinterpret_cast<void*>(bounds[0]), bounds[1] - bounds[0], MADV_POPULATE_WRITE);
+    for (std::thread& t : helpers)
+        t.join();
+}
+#endif
+
+}  // namespace
+
 // Asks the kernel to back
-// its 2 MiB-aligned interior with huge pages and to map all its pages in one
-// call.  Fresh memory otherwise costs one page fault per 4 KiB page, which on
-// a virtual machine takes longer than reading the file.  Both are hints that
-// change no contents (ignored where unsupported).
+// its 2 MiB-aligned interior with huge pages and to map all its pages ahead
+// of the filling.  Fresh memory otherwise costs one page fault per 4 KiB
+// page, which on a virtual machine takes longer than reading the file.  Both
+// are hints that change no contents (ignored where unsupported).
 void PrepareForFilling(const void* p, size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -170,7 +227,7 @@ void PrepareForFilling(const void* p, size_t bytes)
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t first = start & ~(page - 1);
     const uintptr_t last = (start + bytes + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    PopulatePages(first, last);
 #endif
 #else
     (void)p;
