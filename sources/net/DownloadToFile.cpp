@@ -6,16 +6,58 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 namespace {
 
-void InitCurlOnce()
+// libcurl is opened on the first download rather than linked: it brings some
+// thirty libraries (TLS, Kerberos, LDAP, ...) whose loading would otherwise
+// add about 10 ms to every start of larkspan-cli, which mostly never
+// downloads.  The headers still give the types; the soname is the one the
+// build found (LARKSPAN_CURL_SONAME).
+struct CurlApi {
+    CURLcode (*globalInit)(long) = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    void (*easyCleanup)(CURL*) = nullptr;
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL*) = nullptr;
+    const char* (*easyStrerror)(CURLcode) = nullptr;
+    std::string failure;  // why the library could not be used; empty when it can
+};
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& function)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+const CurlApi& Curl()
+{
+    static const CurlApi api = [] {
+        CurlApi a;
+        void* library = dlopen(LARKSPAN_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = dlerror();
+            a.failure = std::string("cannot load " LARKSPAN_CURL_SONAME) + (why ? std::string(": ") + why : "");
+            return a;
+        }
+        // Never closed: the library's global state lives until the process ends.
+        if (!Resolve(library, "curl_global_init", a.globalInit) || !Resolve(library, "curl_easy_init", a.easyInit) ||
+            !Resolve(library, "curl_easy_cleanup", a.easyCleanup) ||
+            !Resolve(library, "curl_easy_setopt", a.easySetopt) ||
+            !Resolve(library, "curl_easy_perform", a.easyPerform) ||
+            !Resolve(library, "curl_easy_strerror", a.easyStrerror)) {
+            a.failure = "cannot use " LARKSPAN_CURL_SONAME ": a function is missing";
+            return a;
+        }
+        if (a.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            a.failure = "cannot initialise " LARKSPAN_CURL_SONAME;
+        return a;
+    }();
+    return api;
 }
 
 long SecondsFromEnvironment(const char* name, long fallback)
@@ -33,7 +75,7 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 struct CurlCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL* curl) const { Curl().easyCleanup(curl); }
 };
 
 struct WriteTarget {
@@ -70,8 +112,10 @@ bool DownloadToFile(const std::string& url, const std::string& path, const Downl
             *error = reason;
         return false;
     };
-    InitCurlOnce();
-    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    const CurlApi& api = Curl();
+    if (!api.failure.empty())
+        return fail(api.failure);
+    std::unique_ptr<CURL, CurlCleanup> curl(api.easyInit());
     if (!curl)
         return fail("cannot start the transfer");
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
@@ -81,31 +125,31 @@ bool DownloadToFile(const std::string& url, const std::string& path, const Downl
     WriteTarget target{file.get(), false};
     char curlError[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    api.easySetopt(h, CURLOPT_URL, url.c_str());
     // Only the web: no file:, ftp:, or other schemes, neither given nor as a
     // redirect target.
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
+    api.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.easySetopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easySetopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
     // An error status is a failure, and its page is not written as the body.
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    api.easySetopt(h, CURLOPT_FAILONERROR, 1L);
+    api.easySetopt(h, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
     // A server that accepts and then stays silent (or stalls mid-body) ends
     // the transfer instead of hanging it.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "Larkspan");
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlError);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &target);
+    api.easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.easySetopt(h, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+    api.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+    api.easySetopt(h, CURLOPT_USERAGENT, "Larkspan");
+    api.easySetopt(h, CURLOPT_ERRORBUFFER, curlError);
+    api.easySetopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
+    api.easySetopt(h, CURLOPT_WRITEDATA, &target);
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = api.easyPerform(h);
     if (code != CURLE_OK) {
         if (target.failed)
             return fail(path + ": cannot write");
-        return fail(curlError[0] ? std::string(curlError) : std::string(curl_easy_strerror(code)));
+        return fail(curlError[0] ? std::string(curlError) : std::string(api.easyStrerror(code)));
     }
     if (std::fclose(file.release()) != 0)
         return fail(path + ": cannot write");
