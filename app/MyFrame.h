@@ -311,6 +311,9 @@ public:
     // --- end of playback state ---
 
 private:
+    // Draws every panel afresh from the data, with the memo shapes where they
+    // were (Redraw, and the end of a memo tour).
+    void RerenderPanels();
     void BuildLayout();
     void BuildMenus();
     void FitToLayout();

@@ -265,12 +265,7 @@ void MyFrame::StopTour()
         tour->RequestStop();
 
     wxLogMessage(" メモの順次表示を終わります。");
-    m_canvasPanelUp->RerenderWaveform();
-    m_canvasPanel->RerenderMain();
-    RestoreMemoPositions();
-    m_canvasPanel->TakeSnapshot();
-    m_canvasPanelSub->RerenderOverview();
-    m_canvasPanelSub2->RerenderWaveform();
+    RerenderPanels();
 
     if (running) {
         // Handles the queued events while the thread ends and a computation

@@ -251,14 +251,19 @@ void MyFrame::Redraw()
     if (!HasRecording() || m_busy)
         return;
     StopSound();
+    RerenderPanels();
+    Refresh();
+    wxLogMessage("データを再描画しました。");
+}
+
+void MyFrame::RerenderPanels()
+{
     m_canvasPanelUp->RerenderWaveform();
     m_canvasPanel->RerenderMain();
     RestoreMemoPositions();
     m_canvasPanel->TakeSnapshot();
     m_canvasPanelSub->RerenderOverview();
     m_canvasPanelSub2->RerenderWaveform();
-    Refresh();
-    wxLogMessage("データを再描画しました。");
 }
 
 void MyFrame::OnRestore(wxCommandEvent&) { Redraw(); }

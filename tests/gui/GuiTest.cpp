@@ -1,5 +1,7 @@
 #include "GuiTest.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +48,31 @@ std::vector<std::string> LogLines(const MyFrame& frame)
         lines.push_back(sep == std::string::npos ? line : line.substr(sep + 2));
     }
     return lines;
+}
+
+bool ComputationLockIsFree()
+{
+    std::atomic<bool> free{false};
+    std::thread probe([&] {
+        if (TheApp().m_computationLock.TryEnter()) {
+            free = true;
+            TheApp().m_computationLock.Leave();
+        }
+    });
+    probe.join();
+    return free;
+}
+
+::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
+{
+    auto at = lines.begin();
+    for (const std::string& w : wanted) {
+        at = std::find(at, lines.end(), w);
+        if (at == lines.end())
+            return ::testing::AssertionFailure() << "missing or out of order: " << w;
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 bool HasLogLine(const MyFrame& frame, const std::string& text)

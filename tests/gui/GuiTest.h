@@ -70,6 +70,13 @@ bool SamePixels(const wxImage& a, const wxImage& b);
 // button would.
 void SendCommand(MyFrame& frame, int id, wxEventType type = wxEVT_MENU);
 
+// True when another thread can take the computation lock (the GUI thread
+// always could: the lock is recursive).
+bool ComputationLockIsFree();
+
+// The lines appear in this order (other lines may come between them).
+::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted);
+
 // Creates the real main window the way start-up does; deletes it at the end.
 class FrameFixture : public ::testing::Test {
 protected:

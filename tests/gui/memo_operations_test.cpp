@@ -21,19 +21,6 @@ namespace {
 wxString W(const char* utf8) { return wxString::FromUTF8(utf8); }
 std::string U8(const wxString& s) { return std::string(s.utf8_str()); }
 
-bool ComputationLockIsFree()
-{
-    std::atomic<bool> free{false};
-    std::thread probe([&] {
-        if (TheApp().m_computationLock.TryEnter()) {
-            free = true;
-            TheApp().m_computationLock.Leave();
-        }
-    });
-    probe.join();
-    return free;
-}
-
 struct ShapeView {
     std::string label;
     int memoId, index, priority;

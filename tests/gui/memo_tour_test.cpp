@@ -33,36 +33,10 @@ const char* const kRunCancelled = "時間-周波数表示処理を中断しま�
 
 // True when another thread can take the computation lock (the GUI thread
 // always could: the lock is recursive).
-bool ComputationLockIsFree()
-{
-    std::atomic<bool> free{false};
-    std::thread probe([&] {
-        if (TheApp().m_computationLock.TryEnter()) {
-            free = true;
-            TheApp().m_computationLock.Leave();
-        }
-    });
-    probe.join();
-    return free;
-}
-
 std::size_t TourThreads()
 {
     wxCriticalSectionLocker locker(TheApp().m_tourThreadsLock);
     return TheApp().m_tourThreads.size();
-}
-
-// The lines appear in this order (other lines may come between them).
-::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
-{
-    auto at = lines.begin();
-    for (const std::string& w : wanted) {
-        at = std::find(at, lines.end(), w);
-        if (at == lines.end())
-            return ::testing::AssertionFailure() << "missing or out of order: " << w;
-        ++at;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // A tour event as the window received it.

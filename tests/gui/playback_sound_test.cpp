@@ -60,19 +60,6 @@ std::vector<uint8_t> ChannelOneBytes(const std::string& wavPath, int channels, i
     return ::testing::AssertionSuccess();
 }
 
-// The lines appear in this order (other lines may come between them).
-::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
-{
-    auto at = lines.begin();
-    for (const std::string& w : wanted) {
-        at = std::find(at, lines.end(), w);
-        if (at == lines.end())
-            return ::testing::AssertionFailure() << "missing or out of order: " << w;
-        ++at;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 void FireTimer(MyFrame& frame, wxTimer& timer)
 {
     wxTimerEvent event(timer);

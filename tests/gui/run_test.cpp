@@ -20,19 +20,6 @@ namespace {
 
 // True when another thread can take the computation lock (the GUI thread
 // would always get it: the lock is recursive).
-bool ComputationLockIsFree()
-{
-    std::atomic<bool> free{false};
-    std::thread probe([&] {
-        if (TheApp().m_computationLock.TryEnter()) {
-            free = true;
-            TheApp().m_computationLock.Leave();
-        }
-    });
-    probe.join();
-    return free;
-}
-
 class ComputationRun : public FrameFixture {
 protected:
     void LoadSpeech(int seconds)
