@@ -420,10 +420,14 @@ TEST(TheBundledTranscript, importsOneMemoPerSentenceOfTheSample)
     const std::string wav = LARKSPAN_SOURCE_DIR "/samples/talk.wav";
     CWavPara wave;
     ASSERT_EQ(wave.ReadWave(wav), 0);
+    ASSERT_EQ(wave.SetDisplayRange(100, 8000, -20.0, -90.0), 0);
     const auto r = memo::ReadTranscriptFor(wav, memo::RecordingOf(wave), 100);
     ASSERT_TRUE(r.read);
     EXPECT_EQ(r.log.size(), 1u);  // nothing expanded, limited or stopped
     ASSERT_EQ(r.store.Count(), 7);
+    // Each parameter record keeps the upper frequency the window shows.
+    for (const CArchMemo& param : r.store.m_paramMemos)
+        EXPECT_EQ(param.m_freq, 8000);
     EXPECT_EQ(r.store.m_termLists[0][0].m_memoText, "Welcome to the show for people learning English. (narrator)");
     EXPECT_EQ(r.store.m_termLists[6][0].m_memoText, "Thank you for listening, and see you next time. (narrator)");
 }

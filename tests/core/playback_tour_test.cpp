@@ -422,6 +422,10 @@ TEST(TourSignal, wakesAWaitingThread)
 
     auto paused = std::async(std::launch::async, [&] { return signal.WaitForStop(600000); });
     auto awaiting = std::async(std::launch::async, [&] { return signal.WaitHandled(5); });
+    // Both are still waiting (and have had time to block) when the stop
+    // comes, so it is the stop's wake-up that must end them.
+    ASSERT_EQ(paused.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    ASSERT_EQ(awaiting.wait_for(std::chrono::milliseconds(1)), std::future_status::timeout);
     signal.RequestStop();
     ASSERT_EQ(paused.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     ASSERT_EQ(awaiting.wait_for(std::chrono::seconds(30)), std::future_status::ready);
