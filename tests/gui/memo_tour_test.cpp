@@ -137,6 +137,18 @@ TEST_F(MemoTour, continuedFromTheThirdOfFiveVisitsTheRestThenWrapsRound)
     EXPECT_TRUE(ComputationLockIsFree());
 }
 
+TEST_F(MemoTour, startedAfreshBeginsAtTheFirstMemoWhicheverIsCurrent)
+{
+    LoadShort(3);
+    frame->m_playMute->SetValue(true);
+    frame->SelectMemo(1);
+    ASSERT_EQ(frame->m_currentMemo, 1);
+
+    Press(ID_TOUR);
+    ASSERT_TRUE(WaitFor([&] { return TourEnded(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(VisitedMemos(), (std::vector<int>{0, 1, 2}));
+}
+
 TEST_F(MemoTour, visitsOnlyHighPriorityMemosUnderTheHighFilter)
 {
     LoadShort(4);
