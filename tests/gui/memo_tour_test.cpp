@@ -266,11 +266,14 @@ TEST_P(MemoTourCompute, endsCleanlyDuringTheComputation)
             event.Skip();
         },
         ID_TOUR_COMPUTE);
+    frame->SelectMemo(1);
     Press(ID_TOUR);
     ASSERT_TRUE(WaitFor([&] { return TourEnded(); }, std::chrono::seconds(120)));
     EXPECT_TRUE(running);
     ASSERT_EQ(visits.size(), 1u);
     EXPECT_EQ(visits[0].id, ID_TOUR_COMPUTE);
+    // The picture computed was the visited memo's.
+    EXPECT_EQ(frame->m_currentMemo, 0);
 
     EXPECT_TRUE(InOrder(LogLines(*frame), c.lines));
     EXPECT_EQ(Count(kEnd), 1);
