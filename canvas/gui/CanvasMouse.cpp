@@ -207,6 +207,17 @@ void myCanvasPanel::EndShapeDrag(const wxPoint& pt)
     Refresh(true);
 }
 
+// The dragged shape (if still one of ours) shows again and no drag is left.
+void myCanvasPanel::ForgetDrag()
+{
+    if (OwnsShape(m_draggedShape))
+        m_draggedShape->m_visible = true;
+    m_draggedShape = nullptr;
+    m_highlightedShape = nullptr;
+    m_dragState = 0;
+    Refresh();
+}
+
 // Ends a drag without moving anything: the image goes, the shape shows again.
 void myCanvasPanel::CancelShapeDrag()
 {
@@ -215,12 +226,7 @@ void myCanvasPanel::CancelShapeDrag()
         m_dragImage->EndDrag();
         m_dragImage.reset();
     }
-    if (OwnsShape(m_draggedShape))
-        m_draggedShape->m_visible = true;
-    m_draggedShape = nullptr;
-    m_highlightedShape = nullptr;
-    m_dragState = 0;
-    Refresh();
+    ForgetDrag();
 }
 
 void myCanvasPanel::OnCaptureLost(wxMouseCaptureLostEvent&)
@@ -232,10 +238,5 @@ void myCanvasPanel::OnCaptureLost(wxMouseCaptureLostEvent&)
         m_dragImage.reset();
         SetCursor(wxCursor(wxCURSOR_ARROW));
     }
-    if (OwnsShape(m_draggedShape))
-        m_draggedShape->m_visible = true;
-    m_draggedShape = nullptr;
-    m_highlightedShape = nullptr;
-    m_dragState = 0;
-    Refresh();
+    ForgetDrag();
 }

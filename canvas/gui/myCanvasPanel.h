@@ -187,4 +187,5 @@ private:
     void CancelShapeDrag();
     void OpenPopup(const wxPoint& pt);
     bool OwnsShape(const DragShape* shape) const;
+    void ForgetDrag();
 };
