@@ -86,15 +86,17 @@ int CWorkMemory::Prepare(int fftSize, int dataLength, int fine, int hop, int sli
     return 1;
 }
 
-void CWorkMemory::MapForRun(bool powerMatrices)
+void CWorkMemory::MapForRun(bool powerMatrices, bool dbMatrices)
 {
     const std::size_t matrix = static_cast<std::size_t>(m_fftSize / 2) * m_sliceCount * sizeof(double);
     if (powerMatrices) {
         PrepareForFilling(m_stdPower.get(), matrix);
         PrepareForFilling(m_recoveryPower.get(), matrix);
     }
-    PrepareForFilling(m_stdDb.get(), matrix);
-    PrepareForFilling(m_recoveryDb.get(), matrix);
+    if (dbMatrices) {
+        PrepareForFilling(m_stdDb.get(), matrix);
+        PrepareForFilling(m_recoveryDb.get(), matrix);
+    }
     PrepareForFilling(m_frameSamples.get(), static_cast<std::size_t>(m_frameLength) * sizeof(double));
 }
 

@@ -31,9 +31,10 @@ public:
     // Maps the large arrays a run writes (huge pages where the system gives
     // them, all pages in one call), so that the run pays no page fault per
     // 4 KiB on first touch: the frame, the decibel matrices and, unless a
-    // run converts in place, the power matrices.  A hint; nothing changes
-    // when it is refused.
-    void MapForRun(bool powerMatrices = true);
+    // run converts in place, the power matrices; without dbMatrices (a run
+    // that writes its decibels elsewhere) only the frame.  A hint; nothing
+    // changes when it is refused.
+    void MapForRun(bool powerMatrices = true, bool dbMatrices = true);
 
     // Frees every array and workspace; the sizes stay.
     void Release();

@@ -9,12 +9,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "analysis/CWorkMemory.h"
 #include "analysis/ParallelFor.h"
@@ -264,6 +269,72 @@ void WriteMatrices(const std::filesystem::path& dir, const double* stdDb, const 
     if (!recoveryResult.empty()) throw Failure{recoveryResult};
 }
 
+// An output file of doubles that the analysis fills in place: the file is
+// sized, its blocks are reserved (so a full disk shows here as an error, not
+// later as a fault on a page), and it is mapped shared, so the matrix is
+// computed in the page cache itself and nothing is copied to write it.  On a
+// big-endian host, or where the file system cannot reserve blocks, Open
+// returns false and the caller writes the values the ordinary way.
+class MappedOutput {
+public:
+    MappedOutput() = default;
+    MappedOutput(const MappedOutput&) = delete;
+    MappedOutput& operator=(const MappedOutput&) = delete;
+    ~MappedOutput() { Unmap(); }
+
+    bool Open(const std::filesystem::path& path, std::size_t count)
+    {
+        if constexpr (std::endian::native != std::endian::little)
+            return false;
+        RefuseOtherFiles(path);
+        const std::size_t bytes = count * sizeof(double);
+        if (bytes == 0)
+            return false;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            throw Failure{"cannot write " + path.string()};
+        if (::posix_fallocate(fd, 0, static_cast<off_t>(bytes)) != 0) {
+            ::close(fd);
+            return false;
+        }
+        void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);  // the mapping keeps the file
+        if (data == MAP_FAILED)
+            return false;
+        m_data = static_cast<double*>(data);
+        m_bytes = bytes;
+        m_path = path;
+        PrepareForFilling(m_data, m_bytes);
+        return true;
+    }
+
+    double* Data() const { return m_data; }
+
+    // Ends the mapping; the page cache writes the file back in its own time,
+    // as after write().
+    void Unmap()
+    {
+        if (m_data)
+            ::munmap(m_data, m_bytes);
+        m_data = nullptr;
+    }
+
+    // The analysis failed: the half-filled file goes.
+    void Discard()
+    {
+        Unmap();
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(m_path, ignored);
+        }
+    }
+
+private:
+    double* m_data = nullptr;
+    std::size_t m_bytes = 0;
+    std::filesystem::path m_path;
+};
+
 void WriteText(const std::filesystem::path& path, const std::string& text)
 {
     RefuseOtherFiles(path);
@@ -312,9 +383,19 @@ int DefaultFftSize(const CWavPara& wave)
     return wave.m_sampleFreq < 22050 ? 2048 : 4096;
 }
 
+// Where a run puts its decibel matrices (K * H values each): both null for
+// the work memory's own.
+struct DecibelTarget {
+    double* stdDb = nullptr;
+    double* recoveryDb = nullptr;
+};
+using ChooseTarget = std::function<DecibelTarget(const CWorkMemory&)>;
+
 // The analysis of the spectrogram command: reads the file, sizes the work
-// memory for the frame at the offset and computes both decibel pictures.
-void AnalyseFrame(const Command& command, CWavPara& wave, CWorkMemory& work)
+// memory for the frame at the offset and computes both decibel pictures,
+// into the matrices `choose` gives once the sizes are known, or into the
+// work memory's.
+void AnalyseFrame(const Command& command, CWavPara& wave, CWorkMemory& work, const ChooseTarget& choose = {})
 {
     LoadWave(wave, command);
     const int fftSize = command.fftSize.value_or(DefaultFftSize(wave));
@@ -338,33 +419,64 @@ void AnalyseFrame(const Command& command, CWavPara& wave, CWorkMemory& work)
     const int prepared = work.Prepare(fftSize, sectionLength, fine, hop, sliceCount);
     if (prepared != 0)
         throw Failure{prepared == 1 ? "failed allocation memory." : "data length not enough."};
-    work.MapForRun(false);
+    DecibelTarget target = choose ? choose(work) : DecibelTarget{};
+    const bool own = target.stdDb == nullptr || target.recoveryDb == nullptr;
+    if (own)
+        target = {work.m_stdDb.get(), work.m_recoveryDb.get()};
+    work.MapForRun(false, own);
     const double noise = wave.m_noiseParameter;
     std::copy(wave.m_sectionSamples.get() + offset,
               wave.m_sectionSamples.get() + offset + work.m_frameLength, work.m_frameSamples.get());
     // The columns go straight into the decibel matrices, which are then
     // converted in place: the values of a run in the window, without the
     // rescaled power matrices that the command does not write.
-    if (ComputeSpectrogramInto(work, noise, work.m_stdDb.get(), work.m_recoveryDb.get(), {}, {}) !=
-        kRunDone)
+    if (ComputeSpectrogramInto(work, noise, target.stdDb, target.recoveryDb, {}, {}) != kRunDone)
         throw Failure{"the analysis could not be computed (out of memory)"};
-    FinishSpectrogram(work.m_stdDb.get(), work.m_stdDb.get(), work.m_recoveryDb.get(),
-                      work.m_recoveryDb.get(), work.m_sliceCount, work.Bins(), work.Kind(),
-                      AllCores());
+    FinishSpectrogram(target.stdDb, target.stdDb, target.recoveryDb, target.recoveryDb, work.m_sliceCount,
+                      work.Bins(), work.Kind(), AllCores());
 }
 
 int Spectrogram(const Command& command)
 {
     CWavPara wave;
     CWorkMemory work;
-    AnalyseFrame(command, wave, work);
+    // The matrices are computed straight into their output files where the
+    // system allows it; otherwise into the work memory and written after.
+    std::filesystem::path dir;
+    MappedOutput stdFile, recoveryFile;
+    bool mapped = false;
+    try {
+        AnalyseFrame(command, wave, work, [&](const CWorkMemory& prepared) {
+            dir = MakeOutDir(command.outDir);
+            RefuseOtherFiles(dir / "std_db.f64");
+            RefuseOtherFiles(dir / "rec_db.f64");
+            const std::size_t values = static_cast<std::size_t>(prepared.m_sliceCount) * prepared.Bins();
+            mapped = stdFile.Open(dir / "std_db.f64", values) && recoveryFile.Open(dir / "rec_db.f64", values);
+            if (!mapped) {
+                stdFile.Unmap();
+                recoveryFile.Unmap();
+                return DecibelTarget{};
+            }
+            return DecibelTarget{stdFile.Data(), recoveryFile.Data()};
+        });
+    } catch (...) {
+        if (mapped) {
+            stdFile.Discard();
+            recoveryFile.Discard();
+        }
+        throw;
+    }
     const int fftSize = work.m_fftSize, hop = work.m_hop, sliceCount = work.m_sliceCount;
     const int offset = command.offset.value_or(0), fine = work.m_fine;
     const double noise = wave.m_noiseParameter;
 
-    const std::filesystem::path dir = MakeOutDir(command.outDir);
     const std::size_t count = static_cast<std::size_t>(sliceCount) * work.Bins();
-    WriteMatrices(dir, work.m_stdDb.get(), work.m_recoveryDb.get(), count);
+    if (mapped) {
+        stdFile.Unmap();
+        recoveryFile.Unmap();
+    } else {
+        WriteMatrices(dir, work.m_stdDb.get(), work.m_recoveryDb.get(), count);
+    }
     std::ostringstream meta;
     meta << "{\n"
          << "  \"K\": " << sliceCount << ",\n"

@@ -157,6 +157,32 @@ TEST_F(CliTest, spectrogramWritesTheMatricesOfTheRun)
         EXPECT_NE(text.find(field), std::string::npos) << field << "\n" << text;
 }
 
+// Output files from an earlier run are replaced whole, whatever their size;
+// an output name that is taken by a folder stops the command before either
+// file is touched.
+TEST_F(CliTest, spectrogramReplacesEarlierOutputAndTouchesNothingWhenRefused)
+{
+    const fs::path out = m_dir / "again";
+    fs::create_directories(out);
+    const std::string junk(1 << 20, 'x');  // longer than the matrices
+    std::ofstream(out / "std_db.f64", std::ios::binary) << junk;
+    std::ofstream(out / "rec_db.f64", std::ios::binary) << junk;
+    ASSERT_EQ(Run({"spectrogram", m_wav, "--out", out.string()}), kCliOk) << m_err.str();
+    const int f = 2048, k = (30000 - f - 1) / 512;
+    const std::size_t bytes = static_cast<std::size_t>(k) * (f / 2) * sizeof(double);
+    EXPECT_EQ(fs::file_size(out / "std_db.f64"), bytes);
+    EXPECT_EQ(fs::file_size(out / "rec_db.f64"), bytes);
+    EXPECT_EQ(ReadDoubles(out / "std_db.f64").size() * sizeof(double), bytes);
+
+    const fs::path taken = m_dir / "taken";
+    fs::create_directories(taken / "rec_db.f64");
+    std::ofstream(taken / "std_db.f64", std::ios::binary) << "earlier";
+    EXPECT_EQ(Run({"spectrogram", m_wav, "--out", taken.string()}), kCliFailed);
+    EXPECT_NE(m_err.str().find("rec_db.f64: not a regular file"), std::string::npos) << m_err.str();
+    std::ifstream kept(taken / "std_db.f64", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "earlier");
+}
+
 TEST_F(CliTest, spectrogramFitsARequestedSliceCountOrRefusesTooLittleData)
 {
     const fs::path out = m_dir / "fit";
