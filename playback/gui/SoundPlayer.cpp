@@ -16,13 +16,13 @@ SDL_AudioFormat SdlFormat(const playback::PcmFormat& f)
     return f.bigEndian ? AUDIO_S16MSB : AUDIO_S16LSB;
 }
 
+}  // namespace
+
 void ShowNoDeviceMessage()
 {
     wxMessageBox("Your system has no multimedia capabilities. We are exiting now.", "Major error !",
                  wxOK | wxICON_ERROR);
 }
-
-}  // namespace
 
 // The one open playback device and the claim it feeds from.  owner changes
 // only under SDL's device lock, so the callback never sees a claim that is
@@ -246,61 +246,47 @@ std::size_t RangeSound::Fill(void* self, uint8_t* out, std::size_t len)
     return n;
 }
 
-// ------------------------------------------------------------ MMBoardSoundFile
+// ------------------------------------------------------------ MMBoardStreamedFile
 
-MMBoardSoundFile::MMBoardSoundFile(const wxString& path)
+std::optional<playback::PcmFormat> MMBoardStreamedFile::OpenInput(const wxString& path)
 {
-    // Only a regular file, opened without waiting (a named pipe would block).
     m_inputStream.reset(fileio::OpenRegularFile(std::string(path.fn_str())).file.release());
-
-    bool deviceMissing = !InitSoundSystem();
-    if (deviceMissing)
-        ShowNoDeviceMessage();
-
-    if (m_inputStream) {
-        const auto size = playback::FileSize(m_inputStream.get());
-        const auto reader = playback::FileReader(m_inputStream.get());
-        std::optional<playback::PcmFormat> format;
-        if (size) {
-            format = playback::ParseWave(reader, *size);
-            if (!format)
-                format = playback::ParseAiff(reader, *size);
-        }
-        if (format) {
-            auto stream = std::make_unique<playback::StreamSource>(m_inputStream.get(), *format);
-            if (stream->Ok()) {
-                m_decodedStream = std::move(stream);
-                m_fileType = static_cast<uint8_t>(format->type);
-            }
-        }
-    }
-
-    if (!m_decodedStream) {
-        m_error = true;
-        return;
-    }
-    const playback::PcmFormat& format = m_decodedStream->Format();
-    m_length = playback::SecondsToTime(format.dataLength / format.BytesPerSecond());
-    if (!deviceMissing) {
-        m_outputDevice = SoundOutput::Open(format, &MMBoardSoundFile::Fill, this);
-        if (!m_outputDevice)
-            ShowNoDeviceMessage();
-    }
+    if (!m_inputStream)
+        return std::nullopt;
+    const auto size = playback::FileSize(m_inputStream.get());
+    if (!size)
+        return std::nullopt;
+    const auto reader = playback::FileReader(m_inputStream.get());
+    std::optional<playback::PcmFormat> format = playback::ParseWave(reader, *size);
+    if (!format)
+        format = playback::ParseAiff(reader, *size);
+    if (format)
+        m_fileType = static_cast<uint8_t>(format->type);
+    return format;
 }
 
-MMBoardSoundFile::~MMBoardSoundFile()
+void MMBoardStreamedFile::Ready(const playback::PcmFormat& output, bool soundSystem)
+{
+    const playback::PcmFormat& format = StreamFormat();
+    m_length = playback::SecondsToTime(format.dataLength / format.BytesPerSecond());
+    if (!soundSystem)
+        return;
+    m_outputDevice = SoundOutput::Open(output, &MMBoardStreamedFile::Fill, this);
+    if (!m_outputDevice)
+        ShowNoDeviceMessage();
+}
+
+void MMBoardStreamedFile::CloseDevice()
 {
     if (m_outputDevice)
         m_outputDevice->Pause(true);
-    m_decodedStream.reset();
     m_outputDevice.reset();
-    m_inputStream.reset();
 }
 
-void MMBoardSoundFile::Play()
+void MMBoardStreamedFile::Play()
 {
     SettleEnd();
-    if (!m_outputDevice || !m_decodedStream)
+    if (!m_outputDevice || !HasSource())
         return;
     if (m_state == State::Paused) {
         Resume();
@@ -310,12 +296,12 @@ void MMBoardSoundFile::Play()
         return;
     m_outputDevice->Pause(true);
     m_finished.store(false);
-    m_decodedStream->Start(m_startByte);
+    StartSource(m_startByte);
     if (m_outputDevice->Pause(false))
         m_state = State::Playing;
 }
 
-void MMBoardSoundFile::Pause()
+void MMBoardStreamedFile::Pause()
 {
     SettleEnd();
     if (m_state != State::Playing || !m_outputDevice)
@@ -324,7 +310,7 @@ void MMBoardSoundFile::Pause()
     m_state = State::Paused;
 }
 
-void MMBoardSoundFile::Resume()
+void MMBoardStreamedFile::Resume()
 {
     SettleEnd();
     if (m_state != State::Paused || !m_outputDevice)
@@ -333,31 +319,30 @@ void MMBoardSoundFile::Resume()
         m_state = State::Playing;
 }
 
-void MMBoardSoundFile::Stop()
+void MMBoardStreamedFile::Stop()
 {
     if (m_outputDevice)
         m_outputDevice->Pause(true);
-    if (m_decodedStream)
-        m_decodedStream->Halt();
+    if (HasSource())
+        HaltSource();
     m_state = State::Stopped;
     m_startByte = 0;
     m_finished.store(false);
 }
 
-SoundTime MMBoardSoundFile::GetPosition()
+SoundTime MMBoardStreamedFile::GetPosition()
 {
-    if (IsStopped() || !m_decodedStream)
+    if (IsStopped() || !HasSource())
         return {};
-    const playback::PcmFormat& format = m_decodedStream->Format();
-    return playback::SecondsToTime(m_decodedStream->Position() / format.BytesPerSecond());
+    return playback::SecondsToTime(SourceSeconds());
 }
 
-void MMBoardSoundFile::SetPosition(SoundTime time)
+void MMBoardStreamedFile::SetPosition(SoundTime time)
 {
-    if (!m_decodedStream)
+    if (!HasSource())
         return;
     SettleEnd();
-    const playback::PcmFormat& format = m_decodedStream->Format();
+    const playback::PcmFormat& format = StreamFormat();
     const uint64_t frame = playback::TimeToFrame(time, static_cast<uint32_t>(format.sampleRate));
     // A whole frame, so that channels and bytes stay in step.
     m_startByte = std::min(frame * format.BlockAlign(), format.dataLength);
@@ -365,12 +350,12 @@ void MMBoardSoundFile::SetPosition(SoundTime time)
         return;
     m_outputDevice->Pause(true);
     m_finished.store(false);
-    m_decodedStream->Start(m_startByte);
+    StartSource(m_startByte);
     if (m_state == State::Playing && !m_outputDevice->Pause(false))
         m_state = State::Stopped;
 }
 
-bool MMBoardSoundFile::IsStopped()
+bool MMBoardStreamedFile::IsStopped()
 {
     // A stream whose device was taken over by another sound is not heard
     // any more: it counts as stopped.
@@ -378,15 +363,15 @@ bool MMBoardSoundFile::IsStopped()
            (m_state == State::Playing && (m_finished.load() || !m_outputDevice->IsCurrent()));
 }
 
-void MMBoardSoundFile::SettleEnd()
+void MMBoardStreamedFile::SettleEnd()
 {
     if (m_state == State::Playing && IsStopped())
         m_state = State::Stopped;
 }
 
-bool MMBoardSoundFile::IsPaused() { return m_state == State::Paused; }
+bool MMBoardStreamedFile::IsPaused() { return m_state == State::Paused; }
 
-wxString MMBoardSoundFile::GetStringType()
+wxString MMBoardStreamedFile::GetStringType()
 {
     switch (m_fileType) {
     case 1: return "WAVE file";
@@ -395,20 +380,51 @@ wxString MMBoardSoundFile::GetStringType()
     }
 }
 
-wxString MMBoardSoundFile::GetStringInformation()
+wxString MMBoardStreamedFile::GetStringInformation()
 {
-    if (!m_decodedStream)
+    if (!HasSource())
         return "Unknown";
-    return wxString::FromUTF8(playback::DescribeFormat(m_decodedStream->SourceFormat()));
+    return wxString::FromUTF8(playback::DescribeFormat(FileFormat()));
 }
 
-std::size_t MMBoardSoundFile::Fill(void* self, uint8_t* out, std::size_t len)
+std::size_t MMBoardStreamedFile::Fill(void* self, uint8_t* out, std::size_t len)
 {
-    auto* file = static_cast<MMBoardSoundFile*>(self);
-    const std::size_t n = file->m_decodedStream->Pull(out, len);
-    if (file->m_decodedStream->Drained())
+    auto* file = static_cast<MMBoardStreamedFile*>(self);
+    const std::size_t n = file->PullSource(out, len);
+    if (file->SourceDrained())
         file->m_finished.store(true);
     return n;
+}
+
+// ------------------------------------------------------------ MMBoardSoundFile
+
+MMBoardSoundFile::MMBoardSoundFile(const wxString& path)
+{
+    const bool deviceMissing = !InitSoundSystem();
+    if (deviceMissing)
+        ShowNoDeviceMessage();
+
+    if (const std::optional<playback::PcmFormat> format = OpenInput(path)) {
+        auto stream = std::make_unique<playback::StreamSource>(m_inputStream.get(), *format);
+        if (stream->Ok())
+            m_decodedStream = std::move(stream);
+    }
+    if (!m_decodedStream) {
+        m_error = true;
+        return;
+    }
+    Ready(m_decodedStream->Format(), !deviceMissing);
+}
+
+MMBoardSoundFile::~MMBoardSoundFile()
+{
+    CloseDevice();
+    m_decodedStream.reset();
+}
+
+uint64_t MMBoardSoundFile::SourceSeconds() const
+{
+    return m_decodedStream->Position() / m_decodedStream->Format().BytesPerSecond();
 }
 
 std::unique_ptr<MMBoardFile> OpenMediaFile(const wxString& path)

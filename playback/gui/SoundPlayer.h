@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <wx/string.h>
 #include <wx/window.h>
@@ -25,6 +26,8 @@ using SoundTime = playback::SoundTime;
 // process.  false when there is no audio at all (the failure is remembered
 // until ShutdownSoundSystem).
 bool InitSoundSystem();
+// The "Major error !" box of a missing sound device.
+void ShowNoDeviceMessage();
 // Ends the audio subsystem; runs by itself at program end.  Only call it
 // while no sound object exists.
 void ShutdownSoundSystem();
@@ -129,14 +132,14 @@ protected:
     MMBoardFile() = default;
 };
 
-// A WAVE (or AIFF) file streamed to a sound device.  Without a device (the
-// "Major error !" box has then been shown) it opens but never plays and
-// always reports itself stopped.
-class MMBoardSoundFile : public MMBoardFile {
+// A WAVE (or AIFF) file streamed to a sound device from a source that
+// hands out the bytes the device plays: the play/pause/stop states, seeking,
+// positions on the file's own time line, and the device's callback.  The
+// subclasses give the source.  Without a device (the "Major error !" box has
+// then been shown) the file opens but never plays and always reports itself
+// stopped.
+class MMBoardStreamedFile : public MMBoardFile {
 public:
-    explicit MMBoardSoundFile(const wxString& path);
-    ~MMBoardSoundFile() override;
-
     bool NeedWindow() override { return false; }
     void SetWindow(wxWindow*) override {}
     void Play() override;
@@ -152,10 +155,39 @@ public:
     wxString GetStringType() override;
     wxString GetStringInformation() override;
 
-private:
+protected:
+    MMBoardStreamedFile() = default;
+    // Opens path (only a regular file, without waiting: a named pipe would
+    // block) and reads its layout; nullopt when it is neither WAVE nor AIFF.
+    std::optional<playback::PcmFormat> OpenInput(const wxString& path);
+    // Once the source exists: the length from its format and, when the sound
+    // system is there, a device for `output` (the message box when it cannot
+    // be opened).
+    void Ready(const playback::PcmFormat& output, bool soundSystem);
+    // Silences and closes the device; the subclass's destructor calls it
+    // before its source goes, so the callback never reaches a source that
+    // is gone.
+    void CloseDevice();
+
+    // The source.  StreamFormat is the layout of the bytes that Start counts
+    // and positions are measured in; FileFormat the file's own, as described
+    // to the user.
+    virtual bool HasSource() const = 0;
+    virtual const playback::PcmFormat& StreamFormat() const = 0;
+    virtual const playback::PcmFormat& FileFormat() const = 0;
+    virtual void StartSource(uint64_t byte) = 0;
+    virtual void HaltSource() = 0;
+    virtual std::size_t PullSource(uint8_t* out, std::size_t len) = 0;
+    virtual bool SourceDrained() const = 0;
+    // Whole seconds of the file played so far.
+    virtual uint64_t SourceSeconds() const = 0;
+
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+    std::unique_ptr<std::FILE, FileCloser> m_inputStream;
+
+private:
     enum class State { Stopped, Playing, Paused };
     static std::size_t Fill(void* self, uint8_t* out, std::size_t len);
     // A stream that played to its end, or whose device another sound took
@@ -164,14 +196,32 @@ private:
     void SettleEnd();
 
     std::unique_ptr<SoundOutput> m_outputDevice;
-    std::unique_ptr<std::FILE, FileCloser> m_inputStream;
-    std::unique_ptr<playback::StreamSource> m_decodedStream;
     SoundTime m_length;
     uint8_t m_fileType = 0;  // 0 unknown, 1 WAVE, 2 AIFF
 
     State m_state = State::Stopped;
     uint64_t m_startByte = 0;             // where the next Play begins
     std::atomic<bool> m_finished{false};  // the callback handed out the last byte
+};
+
+// A WAVE (or AIFF) file streamed to a sound device as it is.
+class MMBoardSoundFile : public MMBoardStreamedFile {
+public:
+    explicit MMBoardSoundFile(const wxString& path);
+    ~MMBoardSoundFile() override;
+
+protected:
+    bool HasSource() const override { return m_decodedStream != nullptr; }
+    const playback::PcmFormat& StreamFormat() const override { return m_decodedStream->Format(); }
+    const playback::PcmFormat& FileFormat() const override { return m_decodedStream->SourceFormat(); }
+    void StartSource(uint64_t byte) override { m_decodedStream->Start(byte); }
+    void HaltSource() override { m_decodedStream->Halt(); }
+    std::size_t PullSource(uint8_t* out, std::size_t len) override { return m_decodedStream->Pull(out, len); }
+    bool SourceDrained() const override { return m_decodedStream->Drained(); }
+    uint64_t SourceSeconds() const override;
+
+private:
+    std::unique_ptr<playback::StreamSource> m_decodedStream;
 };
 
 // The stream wrapper for the file at path, or nullptr when it cannot be

@@ -71,145 +71,30 @@ std::size_t LoopedRangeSound::Fill(void* self, uint8_t* out, std::size_t len)
 
 MMBoardStretchedFile::MMBoardStretchedFile(const wxString& path, int speed)
 {
-    m_inputStream.reset(std::fopen(path.fn_str(), "rb"));
-    if (m_inputStream) {
-        const auto size = playback::FileSize(m_inputStream.get());
-        const auto reader = playback::FileReader(m_inputStream.get());
-        std::optional<playback::PcmFormat> format;
-        if (size) {
-            format = playback::ParseWave(reader, *size);
-            if (!format)
-                format = playback::ParseAiff(reader, *size);
-        }
-        if (format) {
-            m_stretch = std::make_unique<playback::StreamStretch>(m_inputStream.get(), *format, speed);
-            m_fileType = static_cast<uint8_t>(format->type);
-        }
-    }
+    if (const std::optional<playback::PcmFormat> format = OpenInput(path))
+        m_stretch = std::make_unique<playback::StreamStretch>(m_inputStream.get(), *format, speed);
     // A file the stretcher cannot read is left to the normal wrapper, which
     // also tells about a missing device.
     if (!Stretchable()) {
+        m_stretch.reset();
         m_error = true;
         return;
     }
-    const playback::PcmFormat& format = m_stretch->SourceFormat();
-    m_length = playback::SecondsToTime(format.dataLength / format.BytesPerSecond());
-    if (InitSoundSystem())
-        m_outputDevice = SoundOutput::Open(m_stretch->OutputFormat(), &MMBoardStretchedFile::Fill, this);
-    if (!m_outputDevice)
-        wxMessageBox("Your system has no multimedia capabilities. We are exiting now.", "Major error !",
-                     wxOK | wxICON_ERROR);
+    const bool soundSystem = InitSoundSystem();
+    if (!soundSystem)
+        ShowNoDeviceMessage();
+    Ready(m_stretch->OutputFormat(), soundSystem);
 }
 
 MMBoardStretchedFile::~MMBoardStretchedFile()
 {
-    if (m_outputDevice)
-        m_outputDevice->Pause(true);
+    CloseDevice();
     m_stretch.reset();
-    m_outputDevice.reset();
-    m_inputStream.reset();
 }
 
-void MMBoardStretchedFile::Play()
+uint64_t MMBoardStretchedFile::SourceSeconds() const
 {
-    if (!m_outputDevice || !m_stretch)
-        return;
-    if (m_state == State::Paused) {
-        Resume();
-        return;
-    }
-    if (m_state == State::Playing)
-        return;
-    m_outputDevice->Pause(true);
-    m_finished.store(false);
-    m_stretch->Start(m_startByte);
-    if (m_outputDevice->Pause(false))
-        m_state = State::Playing;
-}
-
-void MMBoardStretchedFile::Pause()
-{
-    if (m_state != State::Playing || !m_outputDevice)
-        return;
-    m_outputDevice->Pause(true);
-    m_state = State::Paused;
-}
-
-void MMBoardStretchedFile::Resume()
-{
-    if (m_state != State::Paused || !m_outputDevice)
-        return;
-    if (m_outputDevice->Pause(false))
-        m_state = State::Playing;
-}
-
-void MMBoardStretchedFile::Stop()
-{
-    if (m_outputDevice)
-        m_outputDevice->Pause(true);
-    if (m_stretch)
-        m_stretch->Halt();
-    m_state = State::Stopped;
-    m_startByte = 0;
-    m_finished.store(false);
-}
-
-SoundTime MMBoardStretchedFile::GetPosition()
-{
-    if (IsStopped() || !m_stretch)
-        return {};
-    const auto rate = static_cast<uint64_t>(m_stretch->SourceFormat().sampleRate);
-    return playback::SecondsToTime(m_stretch->SourceFrame() / rate);
-}
-
-void MMBoardStretchedFile::SetPosition(SoundTime time)
-{
-    if (!m_stretch)
-        return;
-    const playback::PcmFormat& format = m_stretch->SourceFormat();
-    const uint64_t frame = playback::TimeToFrame(time, static_cast<uint32_t>(format.sampleRate));
-    m_startByte = std::min(frame * format.BlockAlign(), format.dataLength);
-    if (m_state == State::Stopped || !m_outputDevice)
-        return;
-    m_outputDevice->Pause(true);
-    m_finished.store(false);
-    m_stretch->Start(m_startByte);
-    if (m_state == State::Playing && !m_outputDevice->Pause(false))
-        m_state = State::Stopped;
-}
-
-bool MMBoardStretchedFile::IsStopped()
-{
-    // Taken over by another sound, the stream is not heard any more.
-    return m_state == State::Stopped ||
-           (m_state == State::Playing && (m_finished.load() || !m_outputDevice->IsCurrent()));
-}
-
-bool MMBoardStretchedFile::IsPaused() { return m_state == State::Paused; }
-
-wxString MMBoardStretchedFile::GetStringType()
-{
-    switch (m_fileType) {
-    case 1: return "WAVE file";
-    case 2: return "AIFF file";
-    default: return "Unknown file";
-    }
-}
-
-wxString MMBoardStretchedFile::GetStringInformation()
-{
-    if (!m_stretch)
-        return "Unknown";
-    return wxString::FromUTF8(playback::DescribeFormat(m_stretch->SourceFormat()));
-}
-
-std::size_t MMBoardStretchedFile::Fill(void* self, uint8_t* out, std::size_t len)
-{
-    auto* file = static_cast<MMBoardStretchedFile*>(self);
-    const std::size_t n = file->m_stretch->Pull(out, len);
-    if (file->m_stretch->Drained())
-        file->m_finished.store(true);
-    return n;
+    return m_stretch->SourceFrame() / static_cast<uint64_t>(m_stretch->SourceFormat().sampleRate);
 }
 
 std::unique_ptr<MMBoardFile> OpenMediaFileAtSpeed(const wxString& path, int speed, int& played)

@@ -54,45 +54,26 @@ private:
 // A WAVE (or AIFF) file streamed at a speed other than the normal one, with
 // the interface of the normal stream wrapper.  Positions are those of the
 // file's own time line.
-class MMBoardStretchedFile : public MMBoardFile {
+class MMBoardStretchedFile : public MMBoardStreamedFile {
 public:
     MMBoardStretchedFile(const wxString& path, int speed);
     ~MMBoardStretchedFile() override;
 
-    bool NeedWindow() override { return false; }
-    void SetWindow(wxWindow*) override {}
-    void Play() override;
-    void Record(uint32_t) override {}
-    void Pause() override;
-    void Resume() override;
-    void Stop() override;
-    SoundTime GetPosition() override;
-    SoundTime GetLength() override { return m_length; }
-    void SetPosition(SoundTime time) override;
-    bool IsStopped() override;
-    bool IsPaused() override;
-    wxString GetStringType() override;
-    wxString GetStringInformation() override;
-
     // The file's layout is one the stretcher reads.
     bool Stretchable() const { return m_stretch && m_stretch->Ok(); }
 
+protected:
+    bool HasSource() const override { return m_stretch != nullptr; }
+    const playback::PcmFormat& StreamFormat() const override { return m_stretch->SourceFormat(); }
+    const playback::PcmFormat& FileFormat() const override { return m_stretch->SourceFormat(); }
+    void StartSource(uint64_t byte) override { m_stretch->Start(byte); }
+    void HaltSource() override { m_stretch->Halt(); }
+    std::size_t PullSource(uint8_t* out, std::size_t len) override { return m_stretch->Pull(out, len); }
+    bool SourceDrained() const override { return m_stretch->Drained(); }
+    uint64_t SourceSeconds() const override;
+
 private:
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    enum class State { Stopped, Playing, Paused };
-    static std::size_t Fill(void* self, uint8_t* out, std::size_t len);
-
-    std::unique_ptr<SoundOutput> m_outputDevice;
-    std::unique_ptr<std::FILE, FileCloser> m_inputStream;
     std::unique_ptr<playback::StreamStretch> m_stretch;
-    SoundTime m_length;
-    uint8_t m_fileType = 0;  // 0 unknown, 1 WAVE, 2 AIFF
-
-    State m_state = State::Stopped;
-    uint64_t m_startByte = 0;
-    std::atomic<bool> m_finished{false};
 };
 
 // The stream wrapper for continuous play of the file at `speed` percent:
