@@ -2,7 +2,8 @@
 // --save through the program's save code.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
+#include "../support/ShiftJis.h"
+
 
 #include <filesystem>
 #include <fstream>
@@ -140,19 +141,7 @@ TEST_F(MemosCommand, shiftJisFileGivesTheMemosOfItsUtf8Twin)
     std::string utf8 = kOneMemo;
     utf8.replace(utf8.find("item"), 4, "母音の変化");
     std::ofstream(Path("utf8.lkp"), std::ios::binary) << utf8;
-    std::string sjis;
-    {
-        iconv_t cd = iconv_open("CP932", "UTF-8");
-        std::string out(utf8.size() * 2, '\0');
-        char* in = utf8.data();
-        std::size_t inLeft = utf8.size(), outLeft = out.size();
-        char* o = out.data();
-        ASSERT_NE(iconv(cd, &in, &inLeft, &o, &outLeft), static_cast<std::size_t>(-1));
-        iconv_close(cd);
-        out.resize(out.size() - outLeft);
-        for (const char ch : out)
-            sjis += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-    }
+    const std::string sjis = WithCrLf(ToCp932(utf8));
     std::ofstream(Path("sjis.lkp"), std::ios::binary) << sjis;
 
     auto memos = [](const std::string& json) { return json.substr(json.find("\"memoSectionLength\"")); };

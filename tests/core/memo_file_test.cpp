@@ -4,7 +4,8 @@
 // touching the memo file.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
+#include "../support/ShiftJis.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,32 +42,6 @@ std::string Slurp(const fs::path& path)
 void Write(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ToCp932(const std::string& utf8)
-{
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    std::string out(utf8.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    EXPECT_NE(r, static_cast<std::size_t>(-1));
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
-std::string WithCrLf(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 class MemoFileTest : public ::testing::Test {

@@ -4,7 +4,8 @@
 // line feed and with lines longer than the reader keeps.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
+#include "../support/ShiftJis.h"
+
 
 #include <filesystem>
 #include <fstream>
@@ -29,21 +30,6 @@ TranscriptRecording Long44k()
     rec.sectionLimit = 441000;
     rec.freqHigh = 8000;
     return rec;
-}
-
-std::string ToCp932(const std::string& utf8)
-{
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    std::string out(utf8.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    EXPECT_NE(r, static_cast<std::size_t>(-1));
-    out.resize(out.size() - outLeft);
-    return out;
 }
 
 class TranscriptFile : public ::testing::Test {

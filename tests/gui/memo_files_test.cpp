@@ -6,11 +6,11 @@
 #include <iterator>
 #include <sstream>
 
-#include <iconv.h>
 
 #include <wx/msgdlg.h>
 
 #include "GuiTest.h"
+#include "../support/ShiftJis.h"
 #include "app/IdList.h"
 #include "canvas/gui/myCanvasPanel.h"
 #include "memo/MemoFile.h"
@@ -32,23 +32,6 @@ std::string Slurp(const std::string& path)
 }
 
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string ToCp932WithCrLf(const std::string& utf8)
-{
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    std::string out(utf8.size() * 2, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    std::string crlf;
-    for (const char c : out)
-        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return crlf;
-}
 
 // Answers the overwrite question after checking what it asks.
 class ExpectOverwriteQuestion : public wxExpectModalBase<wxMessageDialog, ExpectOverwriteQuestion> {
@@ -253,7 +236,7 @@ TEST_F(MemoFiles, shiftJisMemoFileReadsLikeItsUtf8Twin)
         Open(m_wav);
         return Store();
     }();
-    Write(m_lkp, ToCp932WithCrLf(utf8));
+    Write(m_lkp, WithCrLf(ToCp932(utf8)));
     ASSERT_NE(Slurp(m_lkp), utf8);
     Open(m_wav);
     EXPECT_TRUE(HasLogLine(*frame, m_lkp + " : メモ を読み込みました。"));
