@@ -90,6 +90,11 @@ protected:
         UseDriver("disk");
         return out;
     }
+    // Sets another environment variable for the rest of the test.
+    void SetEnv(const char* name, const std::string& value)
+    {
+        m_env.push_back(std::make_unique<ScopedEnvVar>(name, value));
+    }
     // Milliseconds one device buffer (1024 frames) lasts at `rate`.
     static int RealTimeDelay(int rate) { return (1024 * 1000 + rate - 1) / rate; }
     // A stretch is made well ahead of a real device, but not ahead of the

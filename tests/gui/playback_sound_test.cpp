@@ -14,6 +14,7 @@
 #include <wx/msgdlg.h>
 
 #include "GuiTest.h"
+#include "SoundTestSupport.h"
 #include "analysis/CWorkMemory.h"
 #include "app/IdList.h"
 #include "canvas/gui/myCanvasPanel.h"
@@ -66,82 +67,15 @@ void FireTimer(MyFrame& frame, wxTimer& timer)
     frame.ProcessWindowEvent(event);
 }
 
-void WriteWavSamples(const std::string& path, int rate, const std::vector<int16_t>& samples)
-{
-    std::ofstream out(path, std::ios::binary);
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff)); };
-    auto put16 = [&](uint16_t v) { out.put(static_cast<char>(v & 0xff)); out.put(static_cast<char>(v >> 8)); };
-    const auto bytes = static_cast<uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4); put32(36 + bytes); out.write("WAVEfmt ", 8); put32(16); put16(1); put16(1);
-    put32(static_cast<uint32_t>(rate)); put32(static_cast<uint32_t>(rate * 2)); put16(2); put16(16);
-    out.write("data", 4); put32(bytes);
-    for (int16_t s : samples)
-        put16(static_cast<uint16_t>(s));
-}
-
-// Sets the SDL audio driver (and its settings) for one test; the audio
-// subsystem starts afresh with it and again with the old one afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-class SoundWindow : public FrameFixture {
+// The main window with the audio driver chosen by the test.
+class SoundWindow : public ListeningFixture {
 protected:
-    void UseDriver(const char* driver)
-    {
-        m_env.push_back(std::make_unique<ScopedEnv>("SDL_AUDIODRIVER", driver));
-        ShutdownSoundSystem();
-    }
-    // The disk driver writing to a file of the test's own directory, fast:
-    // one buffer per millisecond.
-    std::string UseDiskDriver()
-    {
-        const std::string out = dir + "/heard.raw";
-        m_env.push_back(std::make_unique<ScopedEnv>("SDL_DISKAUDIOFILE", out));
-        m_env.push_back(std::make_unique<ScopedEnv>("SDL_DISKAUDIODELAY", "1"));
-        UseDriver("disk");
-        return out;
-    }
-    void SetEnv(const char* name, const std::string& value)
-    {
-        m_env.push_back(std::make_unique<ScopedEnv>(name, value));
-    }
-    void TearDown() override
-    {
-        FrameFixture::TearDown();
-        ShutdownSoundSystem();
-        m_env.clear();
-        std::filesystem::remove_all(dir);
-    }
-    void Load(const std::string& path) { StartWith(wxString::FromUTF8(path)); }
     std::size_t LogCount() const { return LogLines(*frame).size(); }
     std::vector<std::string> LogSince(std::size_t first) const
     {
         const std::vector<std::string> lines = LogLines(*frame);
         return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, lines.size())), lines.end()};
     }
-
-    std::string dir = MakeTempDir();
-
-private:
-    std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
 
 TEST_F(SoundWindow, rangePlayHearsExactlyTheRangeOfChannelOne)
@@ -263,7 +197,7 @@ TEST_P(ConvertedSoundWindow, continuousPlayHearsWhatTheReaderRead)
     const ConvertedCase& c = GetParam();
     const std::string heard = UseDiskDriver();
     const int frames = 30000;
-    const Samples samples = MakeSamples(c.stored, c.channels, frames);
+    const wavbuild::Samples samples = MakeSamples(c.stored, c.channels, frames);
     const std::string wav = dir + "/converted.wav";
     {
         const Bytes bytes = Riff({{"LIST", {'I', 'N', 'F', 'O'}},
@@ -628,7 +562,7 @@ TEST_P(LiveSpectrumWindow, followsTheMarkWhenItFits)
         samples[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * double(i) / rate));
     }
     const std::string wav = dir + "/tones.wav";
-    WriteWavSamples(wav, rate, samples);
+    WriteMonoWav(wav, rate, samples);
     Load(wav);
     ASSERT_EQ(frame->m_canvasPanel->m_displayMode, 1);
     const CWorkMemory& work = *frame->m_workPara;
