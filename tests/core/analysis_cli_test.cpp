@@ -39,15 +39,7 @@ protected:
         m_dir = templ;
         m_samples = analysis_signals::SpeechLike(30000, 16000, 13);
         m_wav = (m_dir / "talk.wav").string();
-        std::ofstream file(m_wav, std::ios::binary);
-        const auto header = MakeWavHeader(16000, 16, static_cast<uint32_t>(m_samples.size()));
-        file.write(reinterpret_cast<const char*>(header.data()), header.size());
-        for (double v : m_samples) {
-            const auto s = static_cast<int16_t>(v);
-            const unsigned char bytes[2] = {static_cast<unsigned char>(s & 0xff),
-                                            static_cast<unsigned char>((s >> 8) & 0xff)};
-            file.write(reinterpret_cast<const char*>(bytes), 2);
-        }
+        analysis_signals::WriteMonoWav16(m_wav, m_samples, 16000);
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
@@ -342,16 +334,7 @@ TEST_F(CliTest, pictureWritesOnePngPerSectionOfTheFile)
     const int section = 441000;
     const std::vector<double> samples = analysis_signals::SpeechLike(2 * section + 5000, 16000, 3);
     const std::string wav = (m_dir / "long.wav").string();
-    {
-        std::ofstream file(wav, std::ios::binary);
-        const auto header = MakeWavHeader(16000, 16, static_cast<uint32_t>(samples.size()));
-        file.write(reinterpret_cast<const char*>(header.data()), header.size());
-        for (double v : samples) {
-            const auto s = static_cast<int16_t>(v);
-            file.put(static_cast<char>(s & 0xff));
-            file.put(static_cast<char>((s >> 8) & 0xff));
-        }
-    }
+    analysis_signals::WriteMonoWav16(wav, samples, 16000);
     const fs::path out = m_dir / "pictures";
     ASSERT_EQ(Run({"picture", wav, "--out", out.string(), "--width", "300", "--height", "120"}), kCliOk)
         << m_err.str();

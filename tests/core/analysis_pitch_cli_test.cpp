@@ -2,6 +2,8 @@
 // extraction run directly, and its command-line errors.
 #include <gtest/gtest.h>
 
+#include "../support/TempDir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,22 +29,11 @@ class PitchCliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() / (std::string("larkspan_pitch_cli_") + info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = MakeUniqueTempDir("larkspan-pitch-cli-");
         // Longer than one section, so that a section can start later.
         m_samples = analysis_signals::SpeechLike(441000 + 30000, kRate, 17);
         m_wav = (m_dir / "talk.wav").string();
-        std::ofstream file(m_wav, std::ios::binary);
-        const auto header = MakeWavHeader(kRate, 16, static_cast<uint32_t>(m_samples.size()));
-        file.write(reinterpret_cast<const char*>(header.data()), header.size());
-        for (double v : m_samples) {
-            const auto s = static_cast<int16_t>(v);
-            const unsigned char bytes[2] = {static_cast<unsigned char>(s & 0xff),
-                                            static_cast<unsigned char>((s >> 8) & 0xff)};
-            file.write(reinterpret_cast<const char*>(bytes), 2);
-        }
+        analysis_signals::WriteMonoWav16(m_wav, m_samples, kRate);
     }
     void TearDown() override { fs::remove_all(m_dir); }
 

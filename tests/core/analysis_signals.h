@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <numbers>
 #include <vector>
+
+#include "wave/CWavPara.h"  // MakeWavHeader
 
 namespace analysis_signals {
 
@@ -73,6 +77,20 @@ inline std::vector<double> SpeechLike(int length, int sampleRate, std::uint64_t 
     for (double v : out) peak = std::max(peak, std::fabs(v));
     for (double& v : out) v = std::round(v * 12000.0 / peak + 2.0 * noise.Next());
     return out;
+}
+
+// A canonical mono 16-bit WAV file of the signal (each value cast to a
+// sample).
+inline void WriteMonoWav16(const std::string& path, const std::vector<double>& samples, int rate)
+{
+    std::ofstream file(path, std::ios::binary);
+    const auto header = MakeWavHeader(rate, 16, static_cast<uint32_t>(samples.size()));
+    file.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    for (const double v : samples) {
+        const auto s = static_cast<int16_t>(v);
+        file.put(static_cast<char>(s & 0xff));
+        file.put(static_cast<char>((s >> 8) & 0xff));
+    }
 }
 
 }  // namespace analysis_signals
