@@ -61,24 +61,37 @@ std::string DecodeText(std::string_view bytes)
     if (IsValidUtf8(bytes))
         return std::string(bytes);
 
-    struct Closer {
-        void operator()(iconv_t* cd) const
-        {
-            iconv_close(*cd);
-            delete cd;
-        }
-    };
-    const iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        // No converter: keep the ASCII and mark every other byte.
-        std::string out;
+    return Cp932Decoder().Decode(bytes);
+}
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+}  // namespace
+
+Cp932Decoder::Cp932Decoder() : m_cd(iconv_open("UTF-8", "CP932")) {}
+
+Cp932Decoder::~Cp932Decoder()
+{
+    if (Usable())
+        iconv_close(static_cast<iconv_t>(m_cd));
+}
+
+bool Cp932Decoder::Usable() const
+{
+    return m_cd != reinterpret_cast<void*>(-1);
+}
+
+std::string Cp932Decoder::Decode(std::string_view bytes)
+{
+    std::string out;
+    if (!Usable()) {
         for (const char c : bytes)
-            out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : std::string("\xEF\xBF\xBD");
+            out += static_cast<unsigned char>(c) < 0x80 ? std::string_view(&c, 1) : kReplacement;
         return out;
     }
-    const std::unique_ptr<iconv_t, Closer> guard(new iconv_t(cd));
-
-    std::string out;
+    const auto cd = static_cast<iconv_t>(m_cd);
     out.reserve(bytes.size() + bytes.size() / 2);
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
@@ -88,13 +101,11 @@ std::string DecodeText(std::string_view bytes)
         std::size_t outLeft = sizeof buffer;
         const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-        if (r != static_cast<std::size_t>(-1))
-            continue;
-        if (errno == E2BIG)
+        if (r != static_cast<std::size_t>(-1) || errno == E2BIG)
             continue;
         // EILSEQ (not CP932) or EINVAL (cut at the end): one replacement
         // character for the first byte, then on with the next.
-        out += "\xEF\xBF\xBD";
+        out += kReplacement;
         ++in;
         --inLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -18,4 +18,22 @@ bool IsValidUtf8(std::string_view bytes);
 // goes on after its first byte.  The result is always valid UTF-8.
 std::string DecodeText(std::string_view bytes);
 
+// CP932 to UTF-8 with one converter for many pieces (a file read line by
+// line).  A byte sequence that is not CP932 becomes U+FFFD and conversion
+// goes on after its first byte; without a converter in the system, ASCII is
+// kept and every other byte becomes U+FFFD.
+class Cp932Decoder {
+public:
+    Cp932Decoder();
+    ~Cp932Decoder();
+    Cp932Decoder(const Cp932Decoder&) = delete;
+    Cp932Decoder& operator=(const Cp932Decoder&) = delete;
+
+    std::string Decode(std::string_view bytes);
+
+private:
+    bool Usable() const;
+    void* m_cd;  // the iconv descriptor, (void*)-1 when none could be opened
+};
+
 }  // namespace memo

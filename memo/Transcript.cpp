@@ -1,7 +1,6 @@
 #include "memo/Transcript.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -256,51 +255,6 @@ void TranscriptImporter::AddText(std::string_view text)
 // ------------------------------------------------------------------ files
 
 namespace {
-
-// CP932 to UTF-8, one line at a time.  A byte sequence that is not CP932
-// becomes U+FFFD and conversion goes on after its first byte.
-class Cp932Decoder {
-public:
-    Cp932Decoder() : m_cd(iconv_open("UTF-8", "CP932")) {}
-    ~Cp932Decoder()
-    {
-        if (Usable())
-            iconv_close(m_cd);
-    }
-    Cp932Decoder(const Cp932Decoder&) = delete;
-    Cp932Decoder& operator=(const Cp932Decoder&) = delete;
-
-    std::string Decode(std::string_view bytes)
-    {
-        std::string out;
-        if (!Usable()) {
-            // No converter: keep the ASCII and mark every other byte.
-            for (const char c : bytes)
-                out += static_cast<unsigned char>(c) < 0x80 ? std::string_view(&c, 1) : kReplacement;
-            return out;
-        }
-        char* in = const_cast<char*>(bytes.data());
-        std::size_t inLeft = bytes.size();
-        char buffer[4096];
-        while (inLeft > 0) {
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
-            const std::size_t r = iconv(m_cd, &in, &inLeft, &outPtr, &outLeft);
-            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-            if (r != static_cast<std::size_t>(-1) || errno == E2BIG)
-                continue;
-            out += kReplacement;
-            ++in;
-            --inLeft;
-            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        }
-        return out;
-    }
-
-private:
-    bool Usable() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t m_cd;
-};
 
 // An open file descriptor, closed at the end of its scope.
 struct Fd {
