@@ -529,6 +529,29 @@ int Single(const Command& command)
 
 }  // namespace
 
+void WriteJsonString(std::ostream& out, std::string_view text)
+{
+    out << '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out << "\\\""; break;
+        case '\\': out << "\\\\"; break;
+        case '\n': out << "\\n"; break;
+        case '\r': out << "\\r"; break;
+        case '\t': out << "\\t"; break;
+        default:
+            if (c < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out << "\\u00" << hex[c >> 4] << hex[c & 0xf];
+            } else {
+                out << ch;
+            }
+        }
+    }
+    out << '"';
+}
+
 std::string CliOneLine(const std::string& text)
 {
     std::string out;

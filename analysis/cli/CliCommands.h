@@ -5,6 +5,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/CWorkMemory.h"
@@ -25,6 +26,10 @@ std::string CliUsage();
 // An argument or path as error messages quote it: control characters are
 // written escaped (\n, \t, \x01), so that every error stays one line.
 std::string CliOneLine(const std::string& text);
+
+// Writes text as a JSON string: quoted, with quotes, backslashes and control
+// characters escaped (the bytes of UTF-8 text pass unchanged).
+void WriteJsonString(std::ostream& out, std::string_view text);
 
 // A frame analysed as the spectrogram command analyses it, for the commands
 // that build on that analysis.

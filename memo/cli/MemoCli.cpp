@@ -27,29 +27,6 @@ const char* const kMemosUsage = R"(  memos FILE [--save OUT.lkp]
 
 namespace {
 
-void JsonString(std::ostream& out, std::string_view s)
-{
-    out << '"';
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
-        default:
-            if (c < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                out << "\\u00" << hex[c >> 4] << hex[c & 0xf];
-            } else {
-                out << ch;
-            }
-        }
-    }
-    out << '"';
-}
-
 // The shortest text that reads back as the same float.
 void JsonFloat(std::ostream& out, float v)
 {
@@ -64,7 +41,7 @@ void JsonLines(std::ostream& out, const std::vector<std::string>& lines)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i)
             out << ", ";
-        JsonString(out, lines[i]);
+        WriteJsonString(out, lines[i]);
     }
     out << ']';
 }
@@ -72,9 +49,9 @@ void JsonLines(std::ostream& out, const std::vector<std::string>& lines)
 void JsonRecord(std::ostream& out, const CArchMemo& r)
 {
     out << "{\"index\": " << r.m_index << ", \"text\": ";
-    JsonString(out, r.m_memoText);
+    WriteJsonString(out, r.m_memoText);
     out << ", \"priority\": ";
-    JsonString(out, r.m_priority);
+    WriteJsonString(out, r.m_priority);
     out << ", \"sectionLength\": " << r.m_sectionLength << ", \"sectionStart\": " << r.m_sectionStart
         << ", \"frameOffset\": " << r.m_frameOffset << ", \"freq\": " << r.m_freq << ", \"xRatio\": ";
     JsonFloat(out, r.m_xRatio);

@@ -10,30 +10,6 @@
 
 namespace {
 
-void WriteJsonString(std::ostream& out, const std::string& text)
-{
-    out << '"';
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (ch) {
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out << escaped;
-            } else {
-                out << ch;
-            }
-        }
-    }
-    out << '"';
-}
-
 void WriteJsonArray(std::ostream& out, const std::vector<std::string>& items)
 {
     out << '[';
