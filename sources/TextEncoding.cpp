@@ -1,13 +1,13 @@
 #include "sources/TextEncoding.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
 
-#include <iconv.h>
+#include "memo/TextDecode.h"
+
 
 void Utf8Validator::Feed(std::string_view bytes)
 {
@@ -65,35 +65,7 @@ bool FileIsValidUtf8(const std::string& path)
 
 std::string Cp932ToUtf8(std::string_view bytes)
 {
-    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        // No converter: keep ASCII, mark everything else.
-        std::string result;
-        for (const char c : bytes)
-            result += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : std::string(kReplacement);
-        return result;
-    }
-    std::string result;
-    std::string input(bytes);
-    char* in = input.data();
-    size_t inLeft = input.size();
-    char buffer[1024];
-    while (inLeft > 0) {
-        char* out = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t done = iconv(cd, &in, &inLeft, &out, &outLeft);
-        result.append(buffer, static_cast<size_t>(out - buffer));
-        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
-            // An invalid or cut-off sequence: mark its first byte and go on.
-            result += kReplacement;
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    iconv_close(cd);
-    return result;
+    return memo::Cp932Decoder().Decode(bytes);
 }
 
 std::string TextToUtf8(std::string_view bytes)
