@@ -43,7 +43,7 @@ __attribute__((always_inline)) inline void ScanBody(const double* ps, const doub
             const double s = ps[i + l];
             const double r = ar[i + l];
             hiS[l] = s > hiS[l] ? s : hiS[l];
-            loS[l] = (s > 0.0) & (s < loS[l]) ? s : loS[l];
+            loS[l] = ((s > 0.0) & (s < loS[l])) ? s : loS[l];
             hiR[l] = r > hiR[l] ? r : hiR[l];
         }
     }
@@ -51,7 +51,7 @@ __attribute__((always_inline)) inline void ScanBody(const double* ps, const doub
         const double s = ps[i + l];
         const double r = ar[i + l];
         hiS[l] = s > hiS[l] ? s : hiS[l];
-        loS[l] = (s > 0.0) & (s < loS[l]) ? s : loS[l];
+        loS[l] = ((s > 0.0) & (s < loS[l])) ? s : loS[l];
         hiR[l] = r > hiR[l] ? r : hiR[l];
     }
     for (int l = 0; l < kLanes; ++l) {

@@ -21,7 +21,6 @@ namespace memo {
 namespace {
 
 constexpr std::string_view kFullWidthBlank = "\xE3\x80\x80";  // U+3000
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";     // U+FFFD
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kReadChunk = 65536;
 

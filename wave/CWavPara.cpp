@@ -28,7 +28,7 @@ namespace {
 // this many positions.
 constexpr int32_t kOverviewTarget = CWavPara::kCacheLength / 10;
 
-uint16_t LoadLE16(const unsigned char* p)
+[[maybe_unused]] uint16_t LoadLE16(const unsigned char* p)
 {
     uint16_t v;
     std::memcpy(&v, p, sizeof v);

@@ -296,13 +296,13 @@ int RunPictureCommand(const std::vector<std::string>& args, std::ostream& err,
         if (!failure.empty()) throw PictureFailure{failure};
         return kCliOk;
     } catch (const PictureUsageError& e) {
-        err << "larkspan-cli: " << e.message << " (larkspan-cli --help lists the options)\n";
+        err << "larkspan-cli: " << CliOneLine(e.message) << " (larkspan-cli --help lists the options)\n";
         return kCliUsage;
     } catch (const PictureFailure& e) {
-        err << "larkspan-cli: " << e.message << "\n";
+        err << "larkspan-cli: " << CliOneLine(e.message) << "\n";
         return kCliFailed;
     } catch (const std::exception& e) {
-        err << "larkspan-cli: " << e.what() << "\n";
+        err << "larkspan-cli: " << CliOneLine(e.what()) << "\n";
         return kCliFailed;
     }
 }

@@ -85,6 +85,8 @@ TEST_F(CliTest, reportsEveryCommandLineErrorAsOneLineAndStatusTwo)
         {"info", "a.wav", "b.wav"},
         {"trans\ncode", "x.wav"},                                  // a line break in what is quoted
         {"spectrogram", "x.wav", "--out", "d", "--hop", "1\r\n2"},
+        {"picture", "x.wav", "y\n.wav"},
+        {"picture", "x.wav", "--out", "d", "--wid\nth", "5"},
     };
     for (const auto& args : cases) {
         EXPECT_EQ(Run(args), kCliUsage) << (args.empty() ? "" : args[0]);

@@ -7,8 +7,12 @@
 //
 // Arguments with a "/" or equal to ".." are skipped: the harness keeps every
 // path inside its folder, and the small recordings keep every run short.
+// So are hops below 8: a fine analysis at every sample of the longest
+// recording runs for seconds under the sanitizers, and a hop of 1 takes the
+// paths a hop of 8 takes.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +207,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     for (const std::string& a : args)
         if (a.find('/') != std::string::npos || a == "..")
             return 0;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] != "--hop")
+            continue;
+        char* end = nullptr;
+        const long hop = std::strtol(args[i + 1].c_str(), &end, 10);
+        if (*end == '\0' && hop >= 1 && hop < 8)
+            return 0;
+    }
 
     // Relative paths in the arguments resolve inside the folder; the
     // fuzzer's own relative paths stay valid between runs.
