@@ -573,6 +573,15 @@ std::string CliOneLine(const std::string& text)
     return out;
 }
 
+int CliError(std::ostream& err, const std::string& message, int status)
+{
+    err << "larkspan-cli: " << CliOneLine(message);
+    if (status == kCliUsage)
+        err << " (larkspan-cli --help lists the options)";
+    err << "\n";
+    return status;
+}
+
 namespace {
 
 // Runs body and turns its errors into one line on err and the exit status.
@@ -582,14 +591,11 @@ int ReportingErrors(std::ostream& err, const Body& body)
     try {
         return body();
     } catch (const UsageError& error) {
-        err << "larkspan-cli: " << CliOneLine(error.message) << " (larkspan-cli --help lists the options)\n";
-        return kCliUsage;
+        return CliError(err, error.message, kCliUsage);
     } catch (const Failure& failure) {
-        err << "larkspan-cli: " << CliOneLine(failure.message) << "\n";
-        return kCliFailed;
+        return CliError(err, failure.message);
     } catch (const std::exception& error) {
-        err << "larkspan-cli: " << CliOneLine(error.what()) << "\n";
-        return kCliFailed;
+        return CliError(err, error.what());
     }
 }
 

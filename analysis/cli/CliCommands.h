@@ -27,6 +27,11 @@ std::string CliUsage();
 // written escaped (\n, \t, \x01), so that every error stays one line.
 std::string CliOneLine(const std::string& text);
 
+// Writes an error of a command as its one line on err: "larkspan-cli: "
+// and the message (escaped by CliOneLine); a command-line error also points
+// to --help.  Returns the exit status that goes with it.
+int CliError(std::ostream& err, const std::string& message, int status = kCliFailed);
+
 // Writes text as a JSON string: quoted, with quotes, backslashes and control
 // characters escaped (the bytes of UTF-8 text pass unchanged).
 void WriteJsonString(std::ostream& out, std::string_view text);

@@ -296,13 +296,10 @@ int RunPictureCommand(const std::vector<std::string>& args, std::ostream& err,
         if (!failure.empty()) throw PictureFailure{failure};
         return kCliOk;
     } catch (const PictureUsageError& e) {
-        err << "larkspan-cli: " << CliOneLine(e.message) << " (larkspan-cli --help lists the options)\n";
-        return kCliUsage;
+        return CliError(err, e.message, kCliUsage);
     } catch (const PictureFailure& e) {
-        err << "larkspan-cli: " << CliOneLine(e.message) << "\n";
-        return kCliFailed;
+        return CliError(err, e.message);
     } catch (const std::exception& e) {
-        err << "larkspan-cli: " << CliOneLine(e.what()) << "\n";
-        return kCliFailed;
+        return CliError(err, e.what());
     }
 }

@@ -21,8 +21,7 @@ namespace {
 
 int Usage(std::ostream& err, const std::string& message)
 {
-    err << "larkspan-cli: " << message << " (larkspan-cli --help lists the options)\n";
-    return kCliUsage;
+    return CliError(err, message, kCliUsage);
 }
 
 }  // namespace
@@ -66,8 +65,7 @@ int RunExportCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (read.waveResult != 0) {
         for (const std::string& line : read.memos.log)
             out << line << '\n';
-        err << "larkspan-cli: cannot read the recording of " << file << "\n";
-        return kCliFailed;
+        return CliError(err, "cannot read the recording of " + file);
     }
     const CMemoStore& store = read.memos.content.store;
     CWavPara& wave = *read.wave;

@@ -99,24 +99,20 @@ int RunMemosCommand(const std::vector<std::string>& args, std::ostream& out, std
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--save") {
             if (saving || i + 1 >= args.size()) {
-                err << "larkspan-cli: --save needs one OUT.lkp (larkspan-cli --help lists the options)\n";
-                return kCliUsage;
+                return CliError(err, "--save needs one OUT.lkp", kCliUsage);
             }
             saving = true;
             savePath = args[++i];
         } else if (args[i].rfind("--", 0) == 0) {
-            err << "larkspan-cli: unknown option '" << args[i] << "' for memos (larkspan-cli --help lists the options)\n";
-            return kCliUsage;
+            return CliError(err, "unknown option '" + args[i] + "' for memos", kCliUsage);
         } else if (!file.empty()) {
-            err << "larkspan-cli: more than one file: '" << args[i] << "'\n";
-            return kCliUsage;
+            return CliError(err, "more than one file: '" + args[i] + "'", kCliUsage);
         } else {
             file = args[i];
         }
     }
     if (file.empty() || (saving && savePath.empty())) {
-        err << "larkspan-cli: memos needs a memo file, a transcript or a WAV file (larkspan-cli --help lists the options)\n";
-        return kCliUsage;
+        return CliError(err, "memos needs a memo file, a transcript or a WAV file", kCliUsage);
     }
 
     // What kind of file was named, and the recording it belongs to, as the

@@ -143,13 +143,10 @@ int RunStretchCli(const std::vector<std::string>& args, std::ostream& out, std::
     try {
         return Stretch(Parse(args), out);
     } catch (const UsageError& error) {
-        err << "larkspan-cli: " << error.message << " (larkspan-cli --help lists the options)\n";
-        return kCliUsage;
+        return CliError(err, error.message, kCliUsage);
     } catch (const Failure& failure) {
-        err << "larkspan-cli: " << failure.message << "\n";
-        return kCliFailed;
+        return CliError(err, failure.message);
     } catch (const std::exception& error) {
-        err << "larkspan-cli: " << error.what() << "\n";
-        return kCliFailed;
+        return CliError(err, error.what());
     }
 }

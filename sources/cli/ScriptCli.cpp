@@ -25,8 +25,7 @@ void WriteJsonArray(std::ostream& out, const std::vector<std::string>& items)
 int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     if (args.size() != 1 || args[0].empty() || args[0].rfind("--", 0) == 0) {
-        err << "larkspan-cli: script needs exactly one WAV file (larkspan-cli --help lists the options)\n";
-        return kCliUsage;
+        return CliError(err, "script needs exactly one WAV file", kCliUsage);
     }
     // The companion files sit beside the recording, named from its base path
     // as the read flow finds it.
@@ -41,7 +40,7 @@ int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, st
         std::string reason;
         const bool ok = DownloadToFile(url, path, limits, &reason);
         if (!ok)
-            err << "larkspan-cli: " << reason << "\n";
+            CliError(err, reason);
         return ok;
     };
     hooks.programDir = RunningProgramDirectory();

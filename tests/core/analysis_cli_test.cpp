@@ -87,6 +87,10 @@ TEST_F(CliTest, reportsEveryCommandLineErrorAsOneLineAndStatusTwo)
         {"spectrogram", "x.wav", "--out", "d", "--hop", "1\r\n2"},
         {"picture", "x.wav", "y\n.wav"},
         {"picture", "x.wav", "--out", "d", "--wid\nth", "5"},
+        {"stretch", "x.wav", "y\n.wav"},
+        {"memos", "x.lkp", "y\n.lkp"},
+        {"memos", "x.lkp", "--sa\nve"},
+        {"export", "x.lkp", "y\n.lkp"},
     };
     for (const auto& args : cases) {
         EXPECT_EQ(Run(args), kCliUsage) << (args.empty() ? "" : args[0]);
