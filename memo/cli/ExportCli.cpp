@@ -84,5 +84,5 @@ int RunExportCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     for (const std::string& line : result.log)
         out << line << '\n';
-    return result.written ? kCliOk : kCliFailed;
+    return result.written ? kCliOk : CliError(err, "nothing was exported (see the lines above)");
 }

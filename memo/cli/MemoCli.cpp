@@ -145,5 +145,9 @@ int RunMemosCommand(const std::vector<std::string>& args, std::ostream& out, std
         JsonLines(out, saveLog);
     }
     out << "\n}\n";
-    return read.read && saved ? kCliOk : kCliFailed;
+    if (!read.read)
+        return CliError(err, "the memos of " + file + " could not be read (see \"log\")");
+    if (!saved)
+        return CliError(err, "the memos were not saved to " + savePath);
+    return kCliOk;
 }

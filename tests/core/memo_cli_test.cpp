@@ -1,5 +1,6 @@
 // larkspan-cli memos: the JSON of what a read loads, the exit statuses and
 // --save through the program's save code.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "../support/ShiftJis.h"
@@ -158,8 +159,11 @@ TEST_F(MemosCommand, missingFileFailsWithItsLogLine)
 {
     EXPECT_EQ(Run({"memos", Path("none.wav")}), kCliFailed);
     EXPECT_EQ(m_out.str(), "{\n  \"log\": [\"メモ を読めません。\"],\n  \"memoSectionLength\": 0,\n  \"memos\": []\n}\n");
+    EXPECT_EQ(m_err.str(), "larkspan-cli: the memos of " + Path("none.wav") + " could not be read (see \"log\")\n");
     EXPECT_EQ(Run({"memos", Path("none.lkp"), "--save", Path("out.lkp")}), kCliFailed);
     EXPECT_FALSE(fs::exists(Path("out.lkp")));
+    const std::string err = m_err.str();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(MemosCommand, wrongCommandLinesAreUsageErrors)

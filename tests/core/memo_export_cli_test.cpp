@@ -170,6 +170,7 @@ TEST_F(TranscriptAndExportCommands, exportAnswersWithTheExitStatuses)
     std::ofstream(Path("talk.lkp"), std::ios::binary) << "Ver. 4.0\n0\n";
     EXPECT_EQ(Run({"export", Path("talk.lkp"), "--filter", "2"}), kCliFailed);
     EXPECT_EQ(m_out.str(), "memo not found to export\n");
+    EXPECT_EQ(m_err.str(), "larkspan-cli: nothing was exported (see the lines above)\n");
     EXPECT_FALSE(fs::exists(Path("talk-ExportFromMemo.wav")));
 
     std::ofstream(Path("talk.trn"), std::ios::binary) << kTranscript;

@@ -235,8 +235,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     } else if (status == kCliFailed) {
         const std::string o = out.str();
         FUZZ_CHECK(OneErrorLine(err.str()), "failure:\n%s", err.str().c_str());
-        FUZZ_CHECK(o.empty() || (args[0] == "info" && o.rfind("{\"result\": ", 0) == 0), "output of a failure:\n%s",
-                   o.c_str());
+        // info prints the result code, memos what was read and export the
+        // log lines of the export, also when they fail.
+        FUZZ_CHECK(o.empty() || (args[0] == "info" && o.rfind("{\"result\": ", 0) == 0) ||
+                       (args[0] == "memos" && o.rfind("{\n  \"log\": ", 0) == 0) || args[0] == "export",
+                   "output of a failure:\n%s", o.c_str());
     } else {
         FUZZ_CHECK(err.str().empty(), "errors of a success:\n%s", err.str().c_str());
         if (args[0] == "info") {
