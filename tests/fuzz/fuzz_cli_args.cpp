@@ -3,7 +3,8 @@
 // small recordings.  Checked: the exit status and the one error line, the
 // usage text, the info output, and that what a command writes is complete
 // (sizes from meta.json, finite decibel values, the rows of the pitch
-// table).  Nothing may change the recordings or write outside the folder.
+// table, the PNG files of picture, the samples of stretch).  Nothing may
+// change the recordings or write outside the folder.
 //
 // Arguments with a "/" or equal to ".." are skipped: the harness keeps every
 // path inside its folder, and the small recordings keep every run short.
@@ -162,6 +163,34 @@ void CheckPitchTable()
     FUZZ_CHECK(rows >= 1, "no rows");
 }
 
+// The PNG files of picture: section-0000.png on, each a PNG file.
+void CheckPictures()
+{
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(g_folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("section-", 0) != 0)
+            continue;
+        FUZZ_CHECK(ReadFile(entry.path()).rfind("\x89PNG\r\n\x1a\n", 0) == 0, "%s is no PNG file", name.c_str());
+        ++count;
+    }
+    FUZZ_CHECK(count >= 1, "no picture written");
+}
+
+// The WAV file of stretch: 44 header bytes and the samples its JSON counts.
+void CheckStretched(const std::string& json)
+{
+    const long frames = MetaNumber(json, "outputLength");
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::recursive_directory_iterator(g_folder))
+        if (entry.is_regular_file() && !g_contents.count(entry.path().filename().string()))
+            written.push_back(entry.path());
+    FUZZ_CHECK(frames >= 0 && written.size() == 1, "%zu files written, output:\n%s", written.size(), json.c_str());
+    const std::string bytes = ReadFile(written[0]);
+    FUZZ_CHECK(bytes.size() == 44 + 2 * static_cast<std::size_t>(frames) && bytes.rfind("RIFF", 0) == 0,
+               "%s holds %zu bytes for %ld samples", written[0].c_str(), bytes.size(), frames);
+}
+
 bool OneErrorLine(const std::string& err)
 {
     return err.rfind("larkspan-cli: ", 0) == 0 && err.size() > 15 && err.back() == '\n' &&
@@ -249,8 +278,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                        "info output:\n%s", o.c_str());
         } else if (args[0] == "pitch") {
             CheckPitchTable();
-        } else {
+        } else if (args[0] == "spectrogram" || args[0] == "single") {
             CheckWrittenFiles(args[0] == "spectrogram");
+        } else if (args[0] == "picture") {
+            CheckPictures();
+        } else if (args[0] == "stretch") {
+            CheckStretched(out.str());
         }
     }
     RestoreFolder();
