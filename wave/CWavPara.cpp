@@ -342,7 +342,7 @@ int CWavPara::ReadWave(const std::string& path)
     m_sectionLimit = std::min(m_sectionLimit, m_cacheLength);
     const int32_t sectionLength = std::max(std::min(m_sectionLimit, total), 0);
     const int32_t step = total / kOverviewTarget + 1;
-    const int32_t overviewLength = total / step;
+    const int32_t overviewLength = m_sectionsOnly ? 0 : total / step;
 
     // Step 12.
     try {
@@ -371,10 +371,11 @@ int CWavPara::ReadWave(const std::string& path)
     m_cacheStart = 0;
 
     // Step 13: one pass over the file; the first block goes into the cache,
-    // every chunk updates the overview and the peaks.
+    // every chunk updates the overview and the peaks.  Reading sections
+    // only, just the first block is read.
     PassState pass;
-    ReadPositions(0, total, &pass);
-    if (total > 0) {
+    ReadPositions(0, m_sectionsOnly ? blockPositions : total, m_sectionsOnly ? nullptr : &pass);
+    if (total > 0 && !m_sectionsOnly) {
         if (channels == 2) {
             pass.extremes.Channel(0, 2, m_peak[2], m_peak[3]);
             pass.extremes.Channel(1, 2, m_peak[4], m_peak[5]);

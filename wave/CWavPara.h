@@ -61,6 +61,10 @@ public:
     int32_t m_sectionLimit = kDefaultSectionLimit;
     int32_t m_sectionLength = 0;
     int32_t m_cacheLength = kCacheLength;
+    // Set by tools that need only sections: ReadWave then reads the header
+    // and the first cache block, and makes no overview (m_overviewLength 0)
+    // and no peaks (all 0), which would cost a pass over the whole file.
+    bool m_sectionsOnly = false;
     int32_t m_cacheStart = 0;
     int32_t m_overviewLength = 0;
     int32_t m_overviewStep = 1;

@@ -196,6 +196,10 @@ struct Failure {
 // Reads the WAV file and loads the section that starts at sectionStart.
 void LoadWave(CWavPara& wave, const Command& command)
 {
+    // Only the section is analysed: the file is read no further than the
+    // block that holds it.
+    wave.m_sectionsOnly = true;
+    wave.m_cacheLength = wave.m_sectionLimit;
     const int result = wave.ReadWave(command.wavPath);
     if (result != 0)
         throw Failure{"cannot read " + command.wavPath + ": " + ReadFailure(wave, result) + " (result " +

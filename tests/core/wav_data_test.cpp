@@ -612,6 +612,35 @@ TEST_F(AWavFile, smallCacheMovesTheBlockForMonoAndStereo)
     }
 }
 
+// A read for sections only reads the first block and makes no overview and
+// no peaks; every section still loads the file's samples.
+TEST_F(AWavFile, sectionsOnlyReadServesTheSameSections)
+{
+    for (uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        SCOPED_TRACE(channels);
+        constexpr int64_t kPositions = 350000;
+        const fs::path p = Path(channels == 1 ? "s1.wav" : "s2.wav");
+        const std::vector<uint8_t> data = InterleavedData(kPositions, channels);
+        WriteBytes(p, Concat(GoldenHeader(static_cast<uint32_t>(data.size()), channels), data));
+
+        CWavPara w(20000);
+        w.m_cacheLength = 100003;
+        w.m_sectionsOnly = true;
+        ASSERT_EQ(w.ReadWave(p.string()), 0);
+        EXPECT_EQ(w.m_totalLength, kPositions);
+        EXPECT_EQ(w.m_sectionLength, 20000);
+        EXPECT_EQ(w.m_overviewLength, 0);
+        EXPECT_EQ(w.m_peak, (std::array<int16_t, 6>{}));
+        for (int32_t start : {0, 200000, static_cast<int>(kPositions) - 20000}) {
+            SCOPED_TRACE(start);
+            w.m_sectionStart = start;
+            w.LoadSection();
+            for (int32_t i = 0; i < w.m_sectionLength; ++i)
+                ASSERT_EQ(w.m_sectionSamples[i], static_cast<double>(Pattern(start + i, 0))) << i;
+        }
+    }
+}
+
 // Sections longer than half a cache block, and a section limit beyond the
 // block, which is cut to the block: every section is read right wherever it
 // lies.
