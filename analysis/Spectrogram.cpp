@@ -41,6 +41,12 @@ int ProvideWorkspaces(CWorkMemory& work, int count)
 
 }  // namespace
 
+int PrepareRunWorkspaces(CWorkMemory& work, int threadCount)
+{
+    if (!Prepared(work)) return 0;
+    return ProvideWorkspaces(work, std::min(threadCount > 0 ? threadCount : AllCores(), work.m_sliceCount));
+}
+
 int ComputeSpectrogram(CWorkMemory& work, double noise, const RunProgress& progress,
                        const RunCancelled& cancelled, int threadCount)
 {

@@ -39,6 +39,14 @@ int ComputeSpectrogramInto(CWorkMemory& work, double noise, double* stdColumns,
                            double* recoveryColumns, const RunProgress& progress,
                            const RunCancelled& cancelled, int threadCount = 0);
 
+// Sets up the workspaces of a run on threadCount threads (0: one per core)
+// for the work memory's sizes, with their transform plans, ahead of the
+// run, which then finds them ready.  Making the first plans costs a few
+// milliseconds, so a caller may do this on another thread while it still
+// prepares the frame; not while a run is going on.  Returns how many
+// workspaces are usable.
+int PrepareRunWorkspaces(CWorkMemory& work, int threadCount = 0);
+
 // Finishing step of a completed run: both matrices to decibels on one scale
 // (m_stdDb, m_recoveryDb; the power matrices are rescaled in place), then
 // the recovery columns aligned to the standard ones.  Works on threadCount

@@ -214,7 +214,7 @@ void PopulatePages(uintptr_t first, uintptr_t last)
 void PrepareForFilling(const void* p, size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kMinimum = size_t{1} << 20;
+    constexpr size_t kMinimum = size_t{1} << 18;
     if (bytes < kMinimum)
         return;
     constexpr uintptr_t kHuge = uintptr_t{2} << 20;
@@ -359,7 +359,10 @@ int CWavPara::ReadWave(const std::string& path)
     }
     // Only the arrays that this read fills (not channel 2 of a mono file, nor
     // the 16-bit section filled on request).
-    PrepareForFilling(m_sectionSamples.get(), sizeof(double) * sectionLength);
+    // Reading sections only, the double section is filled on request, if
+    // ever (a tool may convert straight from the cache).
+    if (!m_sectionsOnly)
+        PrepareForFilling(m_sectionSamples.get(), sizeof(double) * sectionLength);
     for (int c = 0; c < channels; ++c) {
         PrepareForFilling(m_cache[c].get(), sizeof(int16_t) * blockPositions);
         PrepareForFilling(m_overview[c].get(), sizeof(int16_t) * overviewLength);
@@ -510,14 +513,21 @@ void CWavPara::LoadSection()
 {
     if (m_totalLength <= 0 || !m_sectionSamples)
         return;
+    [[maybe_unused]] const bool copied = CopySection(0, m_sectionLength, m_sectionSamples.get());
+    assert(copied && "CWavPara::LoadSection: section outside the file");
+}
+
+bool CWavPara::CopySection(int32_t from, int32_t count, double* out)
+{
+    if (m_totalLength <= 0 || from < 0 || count < 0 || from > m_sectionLength - count)
+        return false;
     EnsureSectionCached();
-    assert(SectionInCache(*this) && "CWavPara::LoadSection: section outside the file");
     if (!SectionInCache(*this))
-        return;
-    const int16_t* src = m_cache[0].get() + (m_sectionStart - m_cacheStart);
-    double* dst = m_sectionSamples.get();
-    for (int32_t i = 0; i < m_sectionLength; ++i)
-        dst[i] = src[i];
+        return false;
+    const int16_t* src = m_cache[0].get() + (m_sectionStart - m_cacheStart) + from;
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = src[i];
+    return true;
 }
 
 void CWavPara::LoadSection16()

@@ -41,6 +41,12 @@ public:
     // moving the cache block first when the section is not inside it.
     void LoadSection();
     void LoadSection16();
+    // Converts the count samples of channel 1 that start `from` positions
+    // into the section at m_sectionStart into out (which need not be
+    // m_sectionSamples), moving the cache block first when the section is not
+    // inside it.  False, with out untouched, when they are not all inside
+    // the section or the file.
+    bool CopySection(int32_t from, int32_t count, double* out);
     // 0 success; 3 when no sampling frequency is known.
     int SetDisplayRange(int32_t lowHz, int32_t highHz, double lowDb, double highDb);
 
@@ -113,7 +119,7 @@ private:
 
 // Prepares a large array that is about to be filled: huge pages for its
 // aligned interior and all pages mapped in one call (hints only; no effect
-// below 1 MiB or where unsupported).
+// below 256 KiB or where unsupported).
 void PrepareForFilling(const void* p, std::size_t bytes);
 
 // The canonical 44-byte header of a mono 16-bit PCM file holding n samples

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "analysis/CWorkMemory.h"
@@ -211,7 +212,6 @@ void LoadWave(CWavPara& wave, const Command& command)
                       " for this file"};
     wave.m_sectionStart = start;
     wave.m_noiseParameter = command.noise ? static_cast<float>(*command.noise) : kDefaultNoise;
-    wave.LoadSection();
 }
 
 // An output path must be a regular file or not exist yet: writing into a
@@ -294,10 +294,17 @@ public:
         const std::size_t bytes = count * sizeof(double);
         if (bytes == 0)
             return false;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // An earlier output is rewritten in place rather than truncated:
+        // its blocks and cached pages are reused, and every value is
+        // overwritten by the run.  A file of another size is cut or grown
+        // to the new size first.
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0)
             throw Failure{"cannot write " + path.string()};
-        if (::posix_fallocate(fd, 0, static_cast<off_t>(bytes)) != 0) {
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 ||
+            (status.st_size != static_cast<off_t>(bytes) && ::ftruncate(fd, static_cast<off_t>(bytes)) != 0) ||
+            ::posix_fallocate(fd, 0, static_cast<off_t>(bytes)) != 0) {
             ::close(fd);
             return false;
         }
@@ -423,14 +430,19 @@ void AnalyseFrame(const Command& command, CWavPara& wave, CWorkMemory& work, con
     const int prepared = work.Prepare(fftSize, sectionLength, fine, hop, sliceCount);
     if (prepared != 0)
         throw Failure{prepared == 1 ? "failed allocation memory." : "data length not enough."};
+    // The workspaces and their plans are made on another thread while the
+    // output is mapped and the frame filled; the run then finds them ready.
+    std::jthread workspaces([&work] { PrepareRunWorkspaces(work); });
     DecibelTarget target = choose ? choose(work) : DecibelTarget{};
     const bool own = target.stdDb == nullptr || target.recoveryDb == nullptr;
     if (own)
         target = {work.m_stdDb.get(), work.m_recoveryDb.get()};
     work.MapForRun(false, own);
     const double noise = wave.m_noiseParameter;
-    std::copy(wave.m_sectionSamples.get() + offset,
-              wave.m_sectionSamples.get() + offset + work.m_frameLength, work.m_frameSamples.get());
+    // The frame is converted straight from the file's 16-bit samples.
+    if (!wave.CopySection(offset, work.m_frameLength, work.m_frameSamples.get()))
+        throw Failure{"the frame lies beyond the section"};
+    workspaces.join();
     // The columns go straight into the decibel matrices, which are then
     // converted in place: the values of a run in the window, without the
     // rescaled power matrices that the command does not write.
@@ -512,6 +524,7 @@ int Single(const Command& command)
         work.Prepare(fftSize, sectionLength, fine, kDefaultHop, 1) != 0)
         throw Failure{"data length not enough: the slice does not fit the section at this offset"};
     const double noise = wave.m_noiseParameter;
+    wave.LoadSection();
     if (AnalyseFrameAt(work, wave.m_sectionSamples.get(), sectionLength, offset, noise) != 0)
         throw Failure{"the analysis could not be computed (out of memory)"};
 

@@ -160,17 +160,26 @@ TEST_F(CliTest, spectrogramWritesTheMatricesOfTheRun)
 // file is touched.
 TEST_F(CliTest, spectrogramReplacesEarlierOutputAndTouchesNothingWhenRefused)
 {
-    const fs::path out = m_dir / "again";
-    fs::create_directories(out);
-    const std::string junk(1 << 20, 'x');  // longer than the matrices
-    std::ofstream(out / "std_db.f64", std::ios::binary) << junk;
-    std::ofstream(out / "rec_db.f64", std::ios::binary) << junk;
-    ASSERT_EQ(Run({"spectrogram", m_wav, "--out", out.string()}), kCliOk) << m_err.str();
+    const fs::path fresh = m_dir / "fresh";
+    ASSERT_EQ(Run({"spectrogram", m_wav, "--out", fresh.string()}), kCliOk) << m_err.str();
     const int f = 2048, k = (30000 - f - 1) / 512;
     const std::size_t bytes = static_cast<std::size_t>(k) * (f / 2) * sizeof(double);
-    EXPECT_EQ(fs::file_size(out / "std_db.f64"), bytes);
-    EXPECT_EQ(fs::file_size(out / "rec_db.f64"), bytes);
-    EXPECT_EQ(ReadDoubles(out / "std_db.f64").size() * sizeof(double), bytes);
+    ASSERT_EQ(fs::file_size(fresh / "std_db.f64"), bytes);
+    // Earlier outputs longer, shorter and as long as the matrices (bytes
+    // 0xFF: NaN values) end up holding exactly what a fresh run writes.
+    for (const std::size_t earlier : {std::size_t{1} << 20, bytes / 3, bytes}) {
+        SCOPED_TRACE(earlier);
+        const fs::path out = m_dir / "again";
+        fs::create_directories(out);
+        const std::string junk(earlier, '\xFF');
+        std::ofstream(out / "std_db.f64", std::ios::binary) << junk;
+        std::ofstream(out / "rec_db.f64", std::ios::binary) << junk;
+        ASSERT_EQ(Run({"spectrogram", m_wav, "--out", out.string()}), kCliOk) << m_err.str();
+        for (const char* name : {"std_db.f64", "rec_db.f64"}) {
+            EXPECT_EQ(fs::file_size(out / name), bytes) << name;
+            EXPECT_TRUE(ReadDoubles(out / name) == ReadDoubles(fresh / name)) << name;
+        }
+    }
 
     const fs::path taken = m_dir / "taken";
     fs::create_directories(taken / "rec_db.f64");
