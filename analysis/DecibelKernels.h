@@ -6,6 +6,7 @@
 // place (see VectorMath.h), far inside 1e-6 dB of the library functions.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 namespace decibels {
@@ -19,6 +20,13 @@ struct Scan {
     double largestRecovery = 0.0;
 };
 void ScanPowers(const double* ps, const double* ar, std::size_t count, Scan& scan);
+// Adds the scan of other values into scan: as one scan over both sets.
+inline void MergeScan(Scan& scan, const Scan& other)
+{
+    scan.largestStd = std::max(scan.largestStd, other.largestStd);
+    scan.smallestPositiveStd = std::min(scan.smallestPositiveStd, other.smallestPositiveStd);
+    scan.largestRecovery = std::max(scan.largestRecovery, other.largestRecovery);
+}
 
 // ps[i] / ms in scaled (which may be ps itself, or null to leave the powers
 // as they are) and ds[i] = 20 log10(ps[i] / ms), or floor where that

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "analysis/ParallelFor.h"
 #include "analysis/Spectrum.h"
@@ -57,7 +58,7 @@ int ComputeSpectrogram(CWorkMemory& work, double noise, const RunProgress& progr
 
 int ComputeSpectrogramInto(CWorkMemory& work, double noise, double* stdColumns,
                            double* recoveryColumns, const RunProgress& progress,
-                           const RunCancelled& cancelled, int threadCount)
+                           const RunCancelled& cancelled, int threadCount, decibels::Scan* scan)
 {
     if (!Prepared(work) || stdColumns == nullptr || recoveryColumns == nullptr)
         return kRunNotPrepared;
@@ -82,13 +83,16 @@ int ComputeSpectrogramInto(CWorkMemory& work, double noise, double* stdColumns,
     const std::size_t bins = static_cast<std::size_t>(work.Bins());
     std::atomic<int> next{0};
     int done = 0;
-    auto worker = [&](CSliceWorkspace& workspace) {
+    std::vector<decibels::Scan> scans(static_cast<std::size_t>(workers));
+    auto worker = [&](CSliceWorkspace& workspace, decibels::Scan& columnsScan) {
         while (!stop) {
             const int k = next.fetch_add(1);
             if (k >= sliceCount) break;
             const double* slice = work.m_frameSamples.get() + static_cast<std::size_t>(k) * work.m_hop;
             SpectrogramColumn(workspace, slice, work.m_fftSize, work.m_fine, noise,
                               stdColumns + k * bins, recoveryColumns + k * bins);
+            if (scan != nullptr)
+                decibels::ScanPowers(stdColumns + k * bins, recoveryColumns + k * bins, bins, columnsScan);
             std::lock_guard<std::mutex> lock(reportLock);
             ++done;
             try {
@@ -103,12 +107,17 @@ int ComputeSpectrogramInto(CWorkMemory& work, double noise, double* stdColumns,
     std::vector<std::thread> pool;
     try {
         pool.reserve(workers - 1);
-        for (int i = 1; i < workers; ++i) pool.emplace_back(worker, std::ref(*work.m_runWorkspaces[i]));
+        for (int i = 1; i < workers; ++i)
+            pool.emplace_back(worker, std::ref(*work.m_runWorkspaces[i]), std::ref(scans[i]));
     } catch (...) {
         // fewer threads than asked for: the ones started and this thread finish the run
     }
-    worker(*work.m_runWorkspaces[0]);
+    worker(*work.m_runWorkspaces[0], scans[0]);
     for (std::thread& thread : pool) thread.join();
+    if (scan != nullptr) {
+        *scan = {};
+        for (const decibels::Scan& part : scans) decibels::MergeScan(*scan, part);
+    }
     return stop ? kRunCancelled : kRunDone;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "analysis/CWorkMemory.h"
+#include "analysis/DecibelKernels.h"
 
 inline constexpr int kRunDone = 0;
 inline constexpr int kRunNoMemory = 1;      // a workspace could not be allocated
@@ -34,10 +35,13 @@ int ComputeSpectrogram(CWorkMemory& work, double noise, const RunProgress& progr
 // The same run with the columns written to stdColumns and recoveryColumns
 // (K*H values each) instead of the power matrices: the command line
 // computes straight into the decibel matrices and converts them in place
-// (FinishSpectrogram of Spectrum.h with stdDb == stdPower).
+// (FinishSpectrogram of Spectrum.h with stdDb == stdPower).  scan, when
+// given, receives the scan of every value written, gathered while each
+// column is still in the processor cache, for FinishSpectrogram's scanned.
 int ComputeSpectrogramInto(CWorkMemory& work, double noise, double* stdColumns,
                            double* recoveryColumns, const RunProgress& progress,
-                           const RunCancelled& cancelled, int threadCount = 0);
+                           const RunCancelled& cancelled, int threadCount = 0,
+                           decibels::Scan* scan = nullptr);
 
 // Sets up the workspaces of a run on threadCount threads (0: one per core)
 // for the work memory's sizes, with their transform plans, ahead of the

@@ -44,20 +44,22 @@ struct DecibelScale {
 // Scan of both arrays: the two maxima, and the standard floor.  The smallest
 // positive quotient ps[i]/ms is the quotient of the smallest positive ps[i]
 // (division by a positive number keeps the order), unless it underflows.
+// (scanned: the scan already made, which the scan pass is then spared.)
 template <typename Ranges>
-DecibelScale ScanScale(const double* ps, const double* ar, int parts, const Ranges& ranges)
+DecibelScale ScanScale(const double* ps, const double* ar, int parts, const Ranges& ranges,
+                       const decibels::Scan* scanned = nullptr)
 {
-    std::array<decibels::Scan, kMaxParts> scans{};
-    ParallelChunks(ranges.count, parts, [&](int part, std::size_t begin, std::size_t end) {
-        ranges.Each(begin, end, [&](std::size_t b, std::size_t e) {
-            decibels::ScanPowers(ps + b, ar + b, e - b, scans[part]);
-        });
-    });
     decibels::Scan all;
-    for (int part = 0; part < parts; ++part) {
-        all.largestStd = std::max(all.largestStd, scans[part].largestStd);
-        all.smallestPositiveStd = std::min(all.smallestPositiveStd, scans[part].smallestPositiveStd);
-        all.largestRecovery = std::max(all.largestRecovery, scans[part].largestRecovery);
+    if (scanned != nullptr) {
+        all = *scanned;
+    } else {
+        std::array<decibels::Scan, kMaxParts> scans{};
+        ParallelChunks(ranges.count, parts, [&](int part, std::size_t begin, std::size_t end) {
+            ranges.Each(begin, end, [&](std::size_t b, std::size_t e) {
+                decibels::ScanPowers(ps + b, ar + b, e - b, scans[part]);
+            });
+        });
+        for (int part = 0; part < parts; ++part) decibels::MergeScan(all, scans[part]);
     }
     DecibelScale scale;
     scale.ms = PositiveOrOne(all.largestStd);
@@ -224,7 +226,7 @@ int SpectrogramColumn(CSliceWorkspace& workspace, const double* slice, int fftSi
 }
 
 void FinishSpectrogram(double* stdPower, double* stdDb, double* recoveryPower, double* recoveryDb,
-                       int sliceCount, int bins, int kind, int threads)
+                       int sliceCount, int bins, int kind, int threads, const decibels::Scan* scanned)
 {
     if (sliceCount < 1 || bins < 1) return;
     if (!stdPower || !stdDb || !recoveryPower || !recoveryDb) return;
@@ -245,7 +247,7 @@ void FinishSpectrogram(double* stdPower, double* stdDb, double* recoveryPower, d
     // taken.  Three passes: maxima; standard decibels with their column
     // sums and the exponential mapping of the recovery values; recovery
     // decibels with the alignment of each column.
-    DecibelScale scale = ScanScale(stdPower, recoveryPower, parts, ColumnRanges{columns, h});
+    DecibelScale scale = ScanScale(stdPower, recoveryPower, parts, ColumnRanges{columns, h}, scanned);
 
     std::vector<double> stdSums(columns);
     std::array<double, kMaxParts> largest{}, smallest{}, largestAbove0{};

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "analysis/DecibelKernels.h"
 #include "analysis/SliceWorkspace.h"
 
 // Standard power of the slice into power[0..H-1] (and phase[0..H-1] unless
@@ -55,6 +56,10 @@ int SpectrogramColumn(CSliceWorkspace& workspace, const double* slice, int fftSi
 // Decibel conversion on one scale over all columns, then level alignment.
 // stdDb may be stdPower and recoveryDb recoveryPower (conversion in place);
 // otherwise the power matrices are left rescaled as ToDecibelPair leaves
-// them.  The result does not depend on the number of threads.
+// them.  The result does not depend on the number of threads.  scanned,
+// when given, is the scan of both power matrices (decibels::ScanPowers over
+// every value, as the run can gather it while the columns are in the
+// processor cache); the conversion then skips its own pass over them.
 void FinishSpectrogram(double* stdPower, double* stdDb, double* recoveryPower, double* recoveryDb,
-                       int sliceCount, int bins, int kind, int threads = 1);
+                       int sliceCount, int bins, int kind, int threads = 1,
+                       const decibels::Scan* scanned = nullptr);

@@ -446,10 +446,11 @@ void AnalyseFrame(const Command& command, CWavPara& wave, CWorkMemory& work, con
     // The columns go straight into the decibel matrices, which are then
     // converted in place: the values of a run in the window, without the
     // rescaled power matrices that the command does not write.
-    if (ComputeSpectrogramInto(work, noise, target.stdDb, target.recoveryDb, {}, {}) != kRunDone)
+    decibels::Scan scan;
+    if (ComputeSpectrogramInto(work, noise, target.stdDb, target.recoveryDb, {}, {}, 0, &scan) != kRunDone)
         throw Failure{"the analysis could not be computed (out of memory)"};
     FinishSpectrogram(target.stdDb, target.stdDb, target.recoveryDb, target.recoveryDb, work.m_sliceCount,
-                      work.Bins(), work.Kind(), AllCores());
+                      work.Bins(), work.Kind(), AllCores(), &scan);
 }
 
 int Spectrogram(const Command& command)

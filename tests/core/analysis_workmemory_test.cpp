@@ -181,6 +181,32 @@ TEST(ComputeSpectrogram, givesTheSameBitsOnOneThreadAndOnAllCores)
     }
 }
 
+// The command line's way: workspaces made ahead, columns written straight
+// into the decibel matrices with the scan gathered by the run, conversion in
+// place without its own scan.  Same bits as the window's way.
+TEST(ComputeSpectrogram, intoTheDecibelMatricesWithTheRunsScanGivesTheSameBits)
+{
+    for (int fine : {0, 1}) {
+        SCOPED_TRACE(fine);
+        Frame window(512, 200, 30, fine), command(512, 200, 30, fine);
+        ASSERT_EQ(ComputeSpectrogram(window.work, 0.0005, {}, {}, 3), kRunDone);
+        FinishSpectrogram(window.work, 3);
+
+        CWorkMemory& work = command.work;
+        EXPECT_EQ(PrepareRunWorkspaces(work, 3), 3);
+        decibels::Scan scan;
+        scan.largestStd = 1e300;  // replaced, not merged into
+        ASSERT_EQ(ComputeSpectrogramInto(work, 0.0005, work.m_stdDb.get(), work.m_recoveryDb.get(), {}, {}, 3,
+                                         &scan),
+                  kRunDone);
+        FinishSpectrogram(work.m_stdDb.get(), work.m_stdDb.get(), work.m_recoveryDb.get(), work.m_recoveryDb.get(),
+                          work.m_sliceCount, work.Bins(), work.Kind(), 2, &scan);
+        const std::size_t count = 30 * 256;
+        EXPECT_TRUE(SameBits(window.work.m_stdDb.get(), work.m_stdDb.get(), count));
+        EXPECT_TRUE(SameBits(window.work.m_recoveryDb.get(), work.m_recoveryDb.get(), count));
+    }
+}
+
 TEST(ComputeSpectrogram, stopsStartingSlicesOnceCancelled)
 {
     Frame frame(256, 64, 60, 0);
