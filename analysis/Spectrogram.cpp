@@ -104,16 +104,10 @@ int ComputeSpectrogramInto(CWorkMemory& work, double noise, double* stdColumns,
         }
     };
 
-    std::vector<std::thread> pool;
-    try {
-        pool.reserve(workers - 1);
-        for (int i = 1; i < workers; ++i)
-            pool.emplace_back(worker, std::ref(*work.m_runWorkspaces[i]), std::ref(scans[i]));
-    } catch (...) {
-        // fewer threads than asked for: the ones started and this thread finish the run
-    }
-    worker(*work.m_runWorkspaces[0], scans[0]);
-    for (std::thread& thread : pool) thread.join();
+    // One part per workspace; parts that find no slice left end at once.
+    ParallelChunks(static_cast<std::size_t>(workers), workers, [&](int part, std::size_t, std::size_t) {
+        worker(*work.m_runWorkspaces[part], scans[part]);
+    });
     if (scan != nullptr) {
         *scan = {};
         for (const decibels::Scan& part : scans) decibels::MergeScan(*scan, part);

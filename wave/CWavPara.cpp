@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "analysis/ParallelFor.h"
 #include "wave/RegularFile.h"
 #if defined(__linux__)
 #include <sched.h>
@@ -156,26 +157,16 @@ struct LaneExtremes {
 namespace {
 
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-// Processors this process may run on.
-int UsableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // Maps the pages of [first, last) (page-aligned).  The kernel zeroes every
 // fresh page, which for tens of megabytes takes tens of milliseconds on a
 // virtual machine, so large ranges are split into 2 MiB-aligned pieces
-// mapped by several threads at once.
+// mapped by several threads of the pool at once.
 void PopulatePages(uintptr_t first, uintptr_t last)
 {
     constexpr uintptr_t kHuge = uintptr_t{2} << 20;
     constexpr uintptr_t kPieceMinimum = uintptr_t{4} << 20;
     const uintptr_t bytes = last - first;
-    const int pieces = static_cast<int>(std::min<uintptr_t>(UsableCores(), bytes / kPieceMinimum));
+    const int pieces = static_cast<int>(std::min<uintptr_t>(AllCores(), bytes / kPieceMinimum));
     if (pieces <= 1) {
         madvise(reinterpret_cast<void*>(first), bytes, MADV_POPULATE_WRITE);
         return;
@@ -185,22 +176,9 @@ void PopulatePages(uintptr_t first, uintptr_t last)
     bounds[pieces] = last;
     for (int i = 1; i < pieces; ++i)
         bounds[i] = (first + bytes / pieces * i) & ~(kHuge - 1);
-    std::vector<std::thread> helpers;
-    helpers.reserve(pieces - 1);
-    for (int i = 1; i < pieces; ++i) {
-        try {
-            helpers.emplace_back([b = bounds[i], e = bounds[i + 1]] {
-                madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE);
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: this thread maps the rest itself.
-            madvise(reinterpret_cast<void*>(bounds[i]), last - bounds[i], MADV_POPULATE_WRITE);
-            break;
-        }
-    }
-    madvise(reinterpret_cast<void*>(bounds[0]), bounds[1] - bounds[0], MADV_POPULATE_WRITE);
-    for (std::thread& t : helpers)
-        t.join();
+    ParallelChunks(static_cast<std::size_t>(pieces), pieces, [&](int part, std::size_t, std::size_t) {
+        madvise(reinterpret_cast<void*>(bounds[part]), bounds[part + 1] - bounds[part], MADV_POPULATE_WRITE);
+    });
 }
 #endif
 
