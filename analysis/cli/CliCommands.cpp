@@ -591,6 +591,12 @@ std::string CliOneLine(const std::string& text)
     return out;
 }
 
+bool CliSameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
 int CliError(std::ostream& err, const std::string& message, int status)
 {
     err << "larkspan-cli: " << CliOneLine(message);

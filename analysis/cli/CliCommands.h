@@ -32,6 +32,10 @@ std::string CliOneLine(const std::string& text);
 // to --help.  Returns the exit status that goes with it.
 int CliError(std::ostream& err, const std::string& message, int status = kCliFailed);
 
+// True when both paths name one existing file (also through other names or
+// links): a command refuses to write its output over its own input.
+bool CliSameFile(const std::string& a, const std::string& b);
+
 // Writes text as a JSON string: quoted, with quotes, backslashes and control
 // characters escaped (the bytes of UTF-8 text pass unchanged).
 void WriteJsonString(std::ostream& out, std::string_view text);

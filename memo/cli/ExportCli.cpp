@@ -67,6 +67,8 @@ int RunExportCommand(const std::vector<std::string>& args, std::ostream& out, st
             out << line << '\n';
         return CliError(err, "cannot read the recording of " + file);
     }
+    if (!outPath.empty() && CliSameFile(outPath, read.wavPath))
+        return Usage(err, "--out names the recording itself: " + outPath);
     const CMemoStore& store = read.memos.content.store;
     CWavPara& wave = *read.wave;
     memo::ExportResult result;

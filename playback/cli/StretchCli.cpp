@@ -103,6 +103,8 @@ void WriteWav(const std::string& path, int32_t rate, const std::vector<int16_t>&
 
 int Stretch(const StretchCommand& command, std::ostream& out)
 {
+    if (CliSameFile(command.outPath, command.wavPath))
+        throw UsageError{"--out names the recording itself: " + command.outPath};
     CWavPara wave;
     const int result = wave.ReadWave(command.wavPath);
     if (result != 0)

@@ -189,6 +189,13 @@ TEST_F(TranscriptAndExportCommands, exportAnswersWithTheExitStatuses)
         EXPECT_EQ(Run(args), kCliUsage) << args.size();
         EXPECT_NE(m_err.str().find("larkspan-cli: "), std::string::npos);
     }
+
+    // The export never replaces its own recording.
+    const std::string recording = Slurp(Path("talk.wav"));
+    EXPECT_EQ(Run({"export", Path("talk.trn"), "--filter", "2", "--out", Path("talk.wav")}), kCliUsage);
+    EXPECT_NE(m_err.str().find("--out names the recording itself"), std::string::npos) << m_err.str();
+    EXPECT_TRUE(m_out.str().empty());
+    EXPECT_TRUE(Slurp(Path("talk.wav")) == recording);
 }
 
 }  // namespace

@@ -128,6 +128,20 @@ const BadCommand kBadCommands[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, StretchCliErrors, ::testing::ValuesIn(kBadCommands),
                          [](const auto& info) { return info.param.name; });
 
+TEST_F(StretchCliTest, refusesToWriteOverItsOwnRecording)
+{
+    std::ifstream in(m_wav, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), {});
+    const fs::path link = m_dir / "same.wav";
+    fs::create_hard_link(m_wav, link);
+    for (const std::string& out : {m_wav, (m_dir / "." / "talk.wav").string(), link.string()}) {
+        EXPECT_EQ(Run({"stretch", m_wav, "--speed", "0.75", "--out", out}), kCliUsage) << out;
+        EXPECT_NE(m_err.str().find("--out names the recording itself"), std::string::npos) << m_err.str();
+    }
+    std::ifstream after(m_wav, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(after)), {}) == before);
+}
+
 TEST_F(StretchCliTest, reportsAFileItCannotReadOrWrite)
 {
     const std::string notWav = (m_dir / "notes.wav").string();
