@@ -118,6 +118,8 @@ int RunMemosCommand(const std::vector<std::string>& args, std::ostream& out, std
     // What kind of file was named, and the recording it belongs to, as the
     // read flow works it out.
     const ReadOrigin origin = FindReadOrigin(file);
+    if (saving && CliSameFile(savePath, origin.wavPath))
+        return CliError(err, "--save names the recording itself: " + savePath, kCliUsage);
     memo::MemoReadResult read = origin.dataOrigin == 3 ? memo::ReadTranscriptForCli(origin.wavPath).memos
                                                        : memo::ReadMemoFileFor(origin.wavPath, origin.dataOrigin);
     const CMemoStore& store = read.content.store;

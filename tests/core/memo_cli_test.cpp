@@ -98,6 +98,13 @@ TEST_F(MemosCommand, saveWritesTheMemosBackAsTheProgramDoes)
     // Saving the saved file changes nothing.
     ASSERT_EQ(Run({"memos", Path("copy.lkp"), "--save", Path("again.lkp")}), kCliOk);
     EXPECT_EQ(Slurp(Path("again.lkp")), Slurp(Path("copy.lkp")));
+
+    // A save never replaces the recording the memos belong to.
+    std::ofstream(Path("talk.wav"), std::ios::binary) << "the recording";
+    EXPECT_EQ(Run({"memos", Path("talk.lkp"), "--save", Path("talk.wav")}), kCliUsage);
+    EXPECT_NE(m_err.str().find("--save names the recording itself"), std::string::npos) << m_err.str();
+    EXPECT_TRUE(m_out.str().empty());
+    EXPECT_EQ(Slurp(Path("talk.wav")), "the recording");
 }
 
 TEST_F(MemosCommand, emptyStoreRoundTrips)
