@@ -8,6 +8,7 @@
 //
 // Arguments with a "/" or equal to ".." are skipped: the harness keeps every
 // path inside its folder, and the small recordings keep every run short.
+// So is an output named after a recording that is not the command's input.
 // So are hops below 8: a fine analysis at every sample of the longest
 // recording runs for seconds under the sanitizers, and a hop of 1 takes the
 // paths a hop of 8 takes.
@@ -235,6 +236,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     for (const std::string& a : args)
         if (a.find('/') != std::string::npos || a == "..")
+            return 0;
+    // An output named after another of the recordings replaces it, as
+    // asked; only an output over the command's own input must be refused.
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if ((args[i] == "--out" || args[i] == "--save") && g_contents.count(args[i + 1]) &&
+            std::count(args.begin(), args.end(), args[i + 1]) == 1)
             return 0;
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
         if (args[i] != "--hop")
