@@ -9,6 +9,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -165,6 +166,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             FUZZ_CHECK(wave.m_sectionSamples[i] == s && wave.m_sectionSamples16[i] == s,
                        "section sample %d of the section at %d", i, start);
         }
+    }
+
+    // A read for sections only: the same lengths, no overview or peaks, and
+    // the same samples converted straight from the cache into a frame (an
+    // empty file has none to copy).
+    CWavPara sections(sectionLimit);
+    if (smallCache)
+        sections.m_cacheLength = cacheLength;
+    sections.m_sectionsOnly = true;
+    FUZZ_CHECK(sections.ReadWave(memory.Path()) == 0, "sections-only read of a readable file");
+    FUZZ_CHECK(sections.m_totalLength == total && sections.m_sectionLength == section &&
+                   sections.m_overviewLength == 0 && sections.m_peak == (std::array<int16_t, 6>{}),
+               "sections-only lengths");
+    std::vector<double> frame(static_cast<std::size_t>(section) + 1, -99999.0);
+    for (int k = -1; total > 0 && k < starts; ++k) {
+        const int32_t start = k == -1 ? lastStart : static_cast<int32_t>(startPicks[k] % (lastStart + 1u));
+        const int32_t from = k == -1 ? 0 : static_cast<int32_t>((startPicks[k] >> 8) % (section + 1u));
+        const int32_t count = section - from;
+        sections.m_sectionStart = start;
+        FUZZ_CHECK(!sections.CopySection(from, count + 1, frame.data()) && !sections.CopySection(-1, 1, frame.data()),
+                   "a copy beyond the section is refused");
+        FUZZ_CHECK(frame[0] == -99999.0, "a refused copy writes nothing");
+        FUZZ_CHECK(sections.CopySection(from, count, frame.data()), "copy of %d from %d at %d", count, from, start);
+        for (int32_t i = 0; i < count; ++i)
+            FUZZ_CHECK(frame[i] == Sample(file, e.layout, start + from + i, 0), "frame sample %d at %d", i, start);
+        frame[0] = -99999.0;
     }
 
     // The display range: the corrections of the parameter checks.
