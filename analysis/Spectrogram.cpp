@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "analysis/ParallelFor.h"
@@ -93,6 +92,7 @@ int ComputeSpectrogramInto(CWorkMemory& work, double noise, double* stdColumns,
                               stdColumns + k * bins, recoveryColumns + k * bins);
             if (scan != nullptr)
                 decibels::ScanPowers(stdColumns + k * bins, recoveryColumns + k * bins, bins, columnsScan);
+            if (!progress && !cancelled) continue;  // nothing to report: no lock per slice
             std::lock_guard<std::mutex> lock(reportLock);
             ++done;
             try {

@@ -9,8 +9,6 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -18,7 +16,6 @@
 #include "analysis/ParallelFor.h"
 #include "wave/RegularFile.h"
 #if defined(__linux__)
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
